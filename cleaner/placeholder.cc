@@ -1,0 +1,2 @@
+// placeholder until the cleaner lands
+namespace korsweep {}

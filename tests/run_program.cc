@@ -1,0 +1,59 @@
+#include "tests/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "tests/temp_dir.h"
+
+namespace harness {
+
+static int openOrDie(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  return fd;
+}
+
+ProgramResult runProgram(const std::string& binary, const ProgramRun& run) {
+  TempDir scratch;
+  std::string work = scratch.file("work");
+  mkdir(work.c_str(), 0755);
+  for (const auto& [name, content] : run.files) writeFile(work + "/" + name, content);
+  writeFile(scratch.file("stdin"), run.input);
+  if (run.prepare) run.prepare(work);
+
+  int in = openOrDie(scratch.file("stdin"), O_RDONLY);
+  int out = openOrDie(scratch.file("stdout"), O_WRONLY | O_CREAT | O_TRUNC);
+  int err = openOrDie(scratch.file("stderr"), O_WRONLY | O_CREAT | O_TRUNC);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(work.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in);
+  close(out);
+  close(err);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+
+  ProgramResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.output = readFile(scratch.file("stdout"));
+  result.errors = readFile(scratch.file("stderr"));
+  result.files = readTree(work);
+  return result;
+}
+
+}  // namespace harness

@@ -1,0 +1,29 @@
+// Runs a built program in a fresh temporary directory and captures everything it leaves:
+// end-to-end tests compare the exact bytes of standard output and of every file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct ProgramRun {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // written into the working directory first
+  std::string input;                         // standard input (a file, so it ends)
+  // Extra set-up in the working directory (links, modes, subdirectories), before the run.
+  std::function<void(const std::string& dir)> prepare;
+};
+
+struct ProgramResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string output;
+  std::string errors;
+  std::map<std::string, std::string> files;  // every regular file left in the working directory
+};
+
+ProgramResult runProgram(const std::string& binary, const ProgramRun& run);
+
+}  // namespace harness
