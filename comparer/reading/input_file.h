@@ -1,0 +1,59 @@
+// A buffered text input that keeps its own byte offset, so that telling and setting a position
+// cost no system call. Lines come back as a DOS text stream delivers them: every carriage
+// return dropped, a Ctrl-Z ending the input, a line longer than the buffer in pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "comparer/reading/disk.h"
+
+namespace korven {
+
+class InputFile {
+ public:
+  explicit InputFile(Disk& disk) : disk_(disk) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() { close(); }
+
+  // False when the file cannot be opened or its first read fails (a directory, say).
+  bool open(const char* name);
+  void close();
+
+  // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
+  // end is consumed only when it is reached. False, with nothing read, at the end of the input
+  // and from then on until clearState().
+  bool readLine(char* buffer, size_t capacity);
+  // The next byte as stored (carriage returns included), or -1 at the end of the input.
+  int readByte();
+
+  int64_t position() const { return bufferStart_ + static_cast<int64_t>(cursor_); }
+  // Does not clear the failed state, as on the streams this design was made for.
+  void seek(int64_t position);
+  void clearState() { failed_ = false; }
+  bool failed() const { return failed_; }
+  // A read or seek of the file itself failed; never cleared.
+  bool readError() const { return error_; }
+
+  // Whether the first line end of the file is a bare line feed; the position is kept.
+  bool firstLineEndIsBare();
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 17;
+  static constexpr char kCtrlZ = 26;
+
+  bool refill();
+
+  Disk& disk_;
+  int handle_ = -1;
+  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+  size_t cursor_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+  bool failed_ = false;
+  bool error_ = false;
+  char buffer_[kBufferSize];
+};
+
+}  // namespace korven

@@ -1,0 +1,36 @@
+// The one active line classifier of a run: what an index line is, and its name. It starts by
+// detecting the header format and is fixed, for good, by the first header it recognises.
+#pragma once
+
+#include <cstdint>
+
+#include "comparer/reading/markup.h"
+
+namespace korven {
+
+enum class HeaderFormat { AutoDetect, DirectoryKeyword, ColonForm, AreaKeyword, UserPattern };
+
+// The user's header format: a header begins with the prefix and holds the suffix after the name.
+struct HeaderPattern {
+  char prefixText[69] = {};
+  int16_t prefixLength = 0;
+  char suffixText[69] = {};
+  int16_t suffixLength = 0;
+};
+
+struct LineClassifier {
+  HeaderFormat active = HeaderFormat::AutoDetect;
+  HeaderPattern pattern;
+
+  // Classifies line (capacity kLineCapacity) and puts its name, in capitals, into name. The line
+  // changes only by losing a leading "**NEW** ".
+  LineKind operator()(char* line, char* name);
+};
+
+LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
+LineKind classifyDirectoryKeyword(char* line, char* name);
+LineKind classifyColonForm(char* line, char* name);
+LineKind classifyAreaKeyword(char* line, char* name);
+LineKind classifyUserPattern(const HeaderPattern& pattern, char* line, char* name);
+
+}  // namespace korven

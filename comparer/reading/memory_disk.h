@@ -1,0 +1,59 @@
+// Files held in memory, with a fault that can be set on any operation: tests make the Nth
+// open, read, write, seek, close, remove or stat fail, and fuzz targets run without a disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "comparer/reading/disk.h"
+
+namespace korven {
+
+class MemoryDisk final : public Disk {
+ public:
+  std::map<std::string, std::string> files;
+  std::string input;   // standard input
+  std::string output;  // standard output
+  bool terminal = false;
+
+  // Operations on named files (not standard input or output) are counted from 1; the fault
+  // hits operation number failAt, or every operation from it on when failFromThereOn is set.
+  uint64_t failAt = 0;
+  bool failFromThereOn = false;
+  uint64_t operations = 0;
+  bool faultMet = false;
+
+  int openForReading(const char* name) override;
+  int createForWriting(const char* name) override;
+  long readSome(int handle, char* buffer, size_t size) override;
+  bool writeAll(int handle, const char* data, size_t size) override;
+  bool seekTo(int handle, int64_t offset) override;
+  bool close(int handle) override;
+  bool remove(const char* name) override;
+  FileIdentity identify(const char* name) override;
+  FileIdentity identifyHandle(int handle) override;
+  int standardInput() override { return kStandardInput; }
+  int standardOutput() override { return kStandardOutput; }
+  bool isTerminal(int handle) override { return terminal && handle == kStandardOutput; }
+
+ private:
+  static constexpr int kStandardInput = 0;
+  static constexpr int kStandardOutput = 1;
+  struct Open {
+    std::string name;
+    size_t offset = 0;
+    bool writing = false;
+    bool inUse = false;
+  };
+
+  bool fault();
+  FileIdentity identityOf(const std::string& name) const;
+  Open* handle(int number);
+
+  std::vector<Open> open_ = std::vector<Open>(2);
+  size_t inputOffset_ = 0;
+};
+
+}  // namespace korven

@@ -1,0 +1,76 @@
+#include "comparer/reading/output_file.h"
+
+#include <cstring>
+
+namespace korven {
+
+bool OutputFile::create(const char* name) {
+  close();
+  handle_ = disk_.createForWriting(name);
+  if (handle_ < 0) return false;
+  owned_ = true;
+  failed_ = false;
+  regular_ = disk_.identifyHandle(handle_).regular;
+  return true;
+}
+
+void OutputFile::attach(int handle) {
+  close();
+  handle_ = handle;
+  owned_ = false;
+  failed_ = false;
+}
+
+void OutputFile::discard() {
+  close();
+  discarding_ = true;
+  failed_ = false;
+}
+
+void OutputFile::write(std::string_view text) {
+  if (handle_ < 0) return;
+  if (text.size() > kBufferSize - used_) {
+    flush();
+    if (text.size() > kBufferSize) {
+      if (!disk_.writeAll(handle_, text.data(), text.size())) failed_ = true;
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void OutputFile::write(char c) {
+  if (handle_ < 0) return;
+  if (used_ == kBufferSize) flush();
+  buffer_[used_++] = c;
+}
+
+void OutputFile::writeNumber(uint64_t number) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  write(std::string_view(digits + sizeof digits - count, count));
+}
+
+bool OutputFile::flush() {
+  if (handle_ >= 0 && used_ > 0 && !disk_.writeAll(handle_, buffer_, used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+bool OutputFile::close() {
+  if (handle_ >= 0) {
+    flush();
+    if (owned_ && !disk_.close(handle_)) failed_ = true;
+  }
+  handle_ = -1;
+  owned_ = false;
+  discarding_ = false;
+  return !failed_;
+}
+
+}  // namespace korven
