@@ -1,0 +1,32 @@
+// What the comparison and the merge pass share: both tables, both line blocks, the two outputs
+// and the counters that the closing report shows.
+#pragma once
+
+#include <cstdint>
+
+#include "comparer/reading/directory_table.h"
+#include "comparer/reading/output_file.h"
+#include "comparer/reading/reading_context.h"
+
+namespace korven {
+
+struct MergeCounters {
+  uint32_t newDirectories = 0;
+  uint32_t deletedDirectories = 0;
+  uint32_t newFiles = 0;
+  uint32_t deletedFiles = 0;
+};
+
+struct MergeContext {
+  ReadingContext& reading;
+  OutputFile& newIndex;
+  OutputFile& log;
+  MergeCounters& counters;
+  DirectoryTable& olderTable;
+  DirectoryTable& newerTable;
+  LineBlock& olderLines;
+  LineBlock& newerLines;
+  NameBuffer currentDirectoryName = {};
+};
+
+}  // namespace korven

@@ -1,0 +1,16 @@
+// The merge pass: the newer index's directories written in their order into the new index.
+#pragma once
+
+#include <cstdint>
+
+#include "comparer/merging/merge_context.h"
+#include "comparer/reading/input_file.h"
+
+namespace korven {
+
+int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer);
+// Reproduces a header block of length bytes, line for line, in output's line-end style.
+void copyHeaderBlock(OutputFile& output, InputFile& input, uint32_t length);
+void writeDeletedFiles(MergeContext& context, uint16_t loadedCount);
+
+}  // namespace korven
