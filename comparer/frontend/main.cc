@@ -1,3 +1,5 @@
-int main() {
-  return 0;
+#include "comparer/frontend/comparer_run.h"
+
+int main(int argc, char** argv) {
+  return korven::runComparer(argc - 1, argv + 1, korven::systemDisk());
 }

@@ -6,9 +6,8 @@ bool InputFile::open(const char* name) {
   close();
   handle_ = disk_.openForReading(name);
   if (handle_ < 0) return false;
-  bufferStart_ = 0;
-  cursor_ = end_ = 0;
-  atEnd_ = failed_ = error_ = false;
+  owned_ = true;
+  reset();
   refill();
   if (error_) {
     close();
@@ -17,9 +16,22 @@ bool InputFile::open(const char* name) {
   return true;
 }
 
+void InputFile::attach(int handle) {
+  close();
+  handle_ = handle;
+  reset();
+}
+
+void InputFile::reset() {
+  bufferStart_ = 0;
+  cursor_ = end_ = 0;
+  atEnd_ = failed_ = error_ = false;
+}
+
 void InputFile::close() {
-  if (handle_ >= 0) disk_.close(handle_);
+  if (handle_ >= 0 && owned_) disk_.close(handle_);
   handle_ = -1;
+  owned_ = false;
 }
 
 bool InputFile::refill() {

@@ -19,7 +19,11 @@ class InputFile {
 
   // False when the file cannot be opened or its first read fails (a directory, say).
   bool open(const char* name);
+  // Reads from a handle that this object does not own (standard input).
+  void attach(int handle);
   void close();
+  // The disk's identity of the open file.
+  FileIdentity identity() { return disk_.identifyHandle(handle_); }
 
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
   // end is consumed only when it is reached. False, with nothing read, at the end of the input
@@ -44,9 +48,11 @@ class InputFile {
   static constexpr char kCtrlZ = 26;
 
   bool refill();
+  void reset();
 
   Disk& disk_;
   int handle_ = -1;
+  bool owned_ = false;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t cursor_ = 0;
   size_t end_ = 0;

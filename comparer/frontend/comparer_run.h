@@ -1,0 +1,11 @@
+// One run of KORVEN from its command line to its exit status.
+#pragma once
+
+#include "comparer/reading/disk.h"
+
+namespace korven {
+
+// args without the program name; returns the exit status (0, 1 or 255).
+int runComparer(int argc, char** argv, Disk& disk);
+
+}  // namespace korven

@@ -1,0 +1,137 @@
+#include "comparer/reading/directory_table.h"
+
+#include <cstring>
+
+#include "comparer/reading/reader_error.h"
+
+namespace korven {
+
+namespace {
+
+// The state of one read pass between lines.
+struct ReadPass {
+  ReadingContext& context;
+  InputFile& input;
+  DirectoryTable& table;
+  int keptColumn;
+  DirectoryRecord* current = nullptr;
+  bool inComment = false;
+  bool headerOpen = false;
+  bool markerPending = false;
+  uint32_t lineCount = 0;
+
+  bool readLine() { return input.readLine(context.line, kLineCapacity); }
+
+  // Starts the record of a directory whose header line, at position, was just classified.
+  bool beginDirectory(DirectoryRecord& record, int64_t position) {
+    record = DirectoryRecord{};
+    std::memcpy(record.name, context.name, kNameCapacity);
+    record.headerPosition = position;
+    current = &record;
+    headerOpen = true;
+    lineCount = 0;
+    // The title lines of option S are part of the header block, whatever they hold.
+    for (int i = 0; i < context.options.headerSkipLines; ++i) {
+      if (!readLine()) return false;
+    }
+    return true;
+  }
+
+  void countLine(int64_t position) {
+    ++lineCount;
+    if (headerOpen && !markerPending) {
+      current->headerLength = static_cast<uint32_t>(position - current->headerPosition);
+      headerOpen = false;
+    }
+  }
+
+  void endDirectory(int64_t position) {
+    if (markerPending) {
+      markerPending = false;
+    } else if (headerOpen) {
+      current->headerLength = static_cast<uint32_t>(position - current->headerPosition);
+      current->lineCount = 0;
+    } else {
+      current->lineCount = static_cast<uint16_t>(lineCount);
+    }
+    headerOpen = false;
+    lineCount = 0;
+  }
+
+  // A header or marker line outside a comment block ends the current directory.
+  int atHeader(LineKind kind, int64_t position) {
+    if (lineCount > kMaxDirectoryLines) return TooManyLines;
+    context.console.showProgress(keptColumn, context.name);
+    endDirectory(position);
+    if (kind == NewDirectoryMarker) {
+      markerPending = true;
+      return 0;
+    }
+    if (++table.count == kMaxDirectories) return TooManyDirectories;
+    return beginDirectory(table.records[table.count], position) ? 0 : UnexpectedEndOfFile;
+  }
+
+  int onLine(LineKind kind, int64_t position) {
+    switch (kind) {
+      case CommentStart:
+      case NoCopyCommentStart:
+        if (inComment) return NestedComment;
+        inComment = true;
+        break;
+      case CommentEnd:
+        if (!inComment) return UnexpectedEndComment;
+        inComment = false;
+        break;
+      case DirectoryHeader:
+      case NewDirectoryMarker:
+        if (!inComment) return atHeader(kind, position);
+        break;
+      case Blank:
+        if (headerOpen) return 0;
+        break;
+      default:
+        break;
+    }
+    countLine(position);
+    return 0;
+  }
+
+  int first() {
+    int64_t position = input.position();
+    if (!readLine()) return 1;
+    if (context.classify() == NewDirectoryMarker) {
+      position = input.position();
+      if (!readLine()) return UnexpectedEndOfFile;
+      context.classify();
+    }
+    // Whatever it is, this line is the first header (with option T it may be anything).
+    context.console.showProgress(keptColumn, context.name);
+    return beginDirectory(table.records[0], position) ? 0 : UnexpectedEndOfFile;
+  }
+
+  int run() {
+    table.count = 0;
+    table.records[0] = DirectoryRecord{};
+    if (int status = first()) return status == 1 ? 0 : status;
+    for (;;) {
+      int64_t position = input.position();
+      if (!readLine()) break;
+      if (int status = onLine(context.classify(), position)) return status;
+    }
+    if (inComment) return MissingEndComment;
+    if (lineCount > kMaxDirectoryLines) return TooManyLines;
+    endDirectory(input.position());
+    ++table.count;
+    context.console.moveToColumn(keptColumn);
+    return 0;
+  }
+};
+
+}  // namespace
+
+int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table) {
+  ReadPass pass{context, input, table, context.console.column()};
+  return pass.run();
+}
+
+}  // namespace korven

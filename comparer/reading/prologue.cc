@@ -1,0 +1,116 @@
+#include "comparer/reading/prologue.h"
+
+#include "comparer/reading/reader_error.h"
+
+namespace korven {
+
+namespace {
+
+// Tracks the one copyable comment block a reader may be in; a negative result is the error.
+struct CommentTracker {
+  bool open = false;
+
+  int onDirective(LineKind kind) {
+    if (kind == CommentStart || kind == NoCopyCommentStart) {
+      if (open) return NestedComment;
+      open = kind == CommentStart;
+    } else if (kind == CommentEnd) {
+      if (!open) return UnexpectedEndComment;
+      open = false;
+    }
+    return 0;
+  }
+};
+
+void write(OutputFile* output, const char* line) {
+  if (output) output->writeLine(line);
+}
+
+}  // namespace
+
+int64_t copyToNextHeader(ReadingContext& context, InputFile& input, OutputFile* output) {
+  CommentTracker comment;
+  for (;;) {
+    int64_t position = input.position();
+    if (!input.readLine(context.line, kLineCapacity)) {
+      return comment.open ? MissingEndComment : UnexpectedEndOfFile;
+    }
+    LineKind kind = context.classify();
+    if (kind == CommentStart || kind == NoCopyCommentStart || kind == CommentEnd) {
+      if (int error = comment.onDirective(kind)) return error;
+      if (kind == NoCopyCommentStart) {
+        skipNoCopyBlock(context, input);
+        continue;
+      }
+    } else if ((kind == DirectoryHeader || kind == NewDirectoryMarker) && !comment.open) {
+      return position;
+    }
+    write(output, context.line);
+  }
+}
+
+int64_t readTopOfFile(ReadingContext& context, InputFile& input, OutputFile* output, int count) {
+  CommentTracker comment;
+  bool ended = false;
+  for (int i = 0; i < count; ++i) {
+    if (!input.readLine(context.line, kLineCapacity)) {
+      ended = true;
+      break;
+    }
+    LineKind kind = matchCommentDirective(context.line);
+    if (int error = comment.onDirective(kind)) return error;
+    if (kind == NoCopyCommentStart) {
+      skipNoCopyBlock(context, input);
+      continue;
+    }
+    write(output, context.line);
+  }
+  if (comment.open) return MissingEndComment;
+  if (ended) return UnexpectedEndOfFile;
+  return input.position();
+}
+
+void skipNoCopyBlock(ReadingContext& context, InputFile& input) {
+  while (input.readLine(context.line, kLineCapacity)) {
+    if (context.classify() == CommentEnd) return;
+  }
+}
+
+static void reportFailure(ReadingContext& context, int64_t code, const std::string& name) {
+  ConsoleWindow& console = context.console;
+  if (code == UnexpectedEndOfFile) {
+    console.write(context.options.has(topOfFileGiven)
+                      ? "Unexpected end-of-file while reading header from file "
+                      : "No directories found in file ");
+    console.writeLine(shownName(name));
+    return;
+  }
+  console.write("\nError in file ");
+  console.write(shownName(name));
+  console.write(": ");
+  console.writeLine(readerMessage(static_cast<int>(code)));
+}
+
+int locateFirstHeaders(ReadingContext& context, int64_t& newerPosition, int64_t& olderPosition,
+                       InputFile& newer, InputFile& older, OutputFile& output,
+                       const std::string& newerName, const std::string& olderName) {
+  const ComparerOptions& options = context.options;
+  bool byCount = options.has(topOfFileGiven);
+  int64_t newerStart = byCount ? readTopOfFile(context, newer, &output, options.topOfFileNewer)
+                               : copyToNextHeader(context, newer, &output);
+  if (newerStart < 0) {
+    reportFailure(context, newerStart, newerName);
+    return -1;
+  }
+  int64_t olderStart = byCount ? readTopOfFile(context, older, nullptr, options.topOfFileOlder)
+                               : copyToNextHeader(context, older, nullptr);
+  if (olderStart < 0) {
+    reportFailure(context, olderStart, olderName);
+    return -1;
+  }
+  newerPosition = newerStart;
+  olderPosition = olderStart;
+  return 0;
+}
+
+}  // namespace korven
