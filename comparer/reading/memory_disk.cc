@@ -11,7 +11,8 @@ FileIdentity MemoryDisk::identityOf(const std::string& name) const {
   return {true, true, 1, std::hash<std::string>{}(name)};
 }
 
-bool MemoryDisk::fault() {
+bool MemoryDisk::fault(Operation operation) {
+  if (faultOn != Operation::Any && faultOn != operation) return false;
   ++operations;
   bool hit = failAt != 0 && (operations == failAt || (failFromThereOn && operations > failAt));
   if (hit) faultMet = true;
@@ -25,13 +26,13 @@ MemoryDisk::Open* MemoryDisk::handle(int number) {
 }
 
 int MemoryDisk::openForReading(const char* name) {
-  if (fault() || !files.count(name)) return -1;
+  if (fault(Operation::Open) || !files.count(name)) return -1;
   open_.push_back({name, 0, false, true});
   return static_cast<int>(open_.size() - 1);
 }
 
 int MemoryDisk::createForWriting(const char* name) {
-  if (fault()) return -1;
+  if (fault(Operation::Create)) return -1;
   files[name].clear();
   open_.push_back({name, 0, true, true});
   return static_cast<int>(open_.size() - 1);
@@ -45,7 +46,7 @@ long MemoryDisk::readSome(int number, char* buffer, size_t size) {
     return static_cast<long>(count);
   }
   Open* entry = handle(number);
-  if (fault() || !entry || entry->writing) return -1;
+  if (fault(Operation::Read) || !entry || entry->writing) return -1;
   const std::string& content = files[entry->name];
   // Small reads, so that lines cross buffer boundaries as they do on a real disk now and then.
   size_t count =
@@ -61,40 +62,40 @@ bool MemoryDisk::writeAll(int number, const char* data, size_t size) {
     return true;
   }
   Open* entry = handle(number);
-  if (fault() || !entry || !entry->writing) return false;
+  if (fault(Operation::Write) || !entry || !entry->writing) return false;
   files[entry->name].append(data, size);
   return true;
 }
 
 bool MemoryDisk::seekTo(int number, int64_t offset) {
   Open* entry = handle(number);
-  if (fault() || !entry || offset < 0) return false;
+  if (fault(Operation::Seek) || !entry || offset < 0) return false;
   entry->offset = static_cast<size_t>(offset);
   return true;
 }
 
 bool MemoryDisk::close(int number) {
   Open* entry = handle(number);
-  bool failed = fault();
+  bool failed = fault(Operation::Close);
   if (!entry) return false;
   entry->inUse = false;
   return !failed;
 }
 
 bool MemoryDisk::remove(const char* name) {
-  if (fault()) return false;
+  if (fault(Operation::Remove)) return false;
   return files.erase(name) == 1;
 }
 
 FileIdentity MemoryDisk::identify(const char* name) {
-  if (fault()) return {};
+  if (fault(Operation::Stat)) return {};
   return identityOf(name);
 }
 
 FileIdentity MemoryDisk::identifyHandle(int number) {
   if (number == kStandardInput || number == kStandardOutput) return {true, false, 0, 0};
   Open* entry = handle(number);
-  if (fault() || !entry) return {};
+  if (fault(Operation::Stat) || !entry) return {};
   return identityOf(entry->name);
 }
 

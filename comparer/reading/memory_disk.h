@@ -18,8 +18,11 @@ class MemoryDisk final : public Disk {
   std::string output;  // standard output
   bool terminal = false;
 
-  // Operations on named files (not standard input or output) are counted from 1; the fault
-  // hits operation number failAt, or every operation from it on when failFromThereOn is set.
+  enum class Operation { Any, Open, Create, Read, Write, Seek, Close, Remove, Stat };
+
+  // Operations on named files (not standard input or output) of the kind faultOn are counted
+  // from 1; the fault hits operation number failAt, or every one from it on with failFromThereOn.
+  Operation faultOn = Operation::Any;
   uint64_t failAt = 0;
   bool failFromThereOn = false;
   uint64_t operations = 0;
@@ -48,7 +51,7 @@ class MemoryDisk final : public Disk {
     bool inUse = false;
   };
 
-  bool fault();
+  bool fault(Operation operation);
   FileIdentity identityOf(const std::string& name) const;
   Open* handle(int number);
 
