@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrologueCase{
             "HeaderInsideACommentIsCopied",
             "Index of files\n\n#COMMENT\nDirectory of uploads\n#ENDCOMMENT\nDirectory /pub\n", 0,
-            57, "Index of files\n\n#COMMENT\nDirectory of uploads\n#ENDCOMMENT\n"},
+            58, "Index of files\n\n#COMMENT\nDirectory of uploads\n#ENDCOMMENT\n"},
         PrologueCase{"NoCopyBlockDropped", "#COMMENT NOCOPY\na\nb\n#ENDCOMMENT\nDirectory a\n", 0,
                      32, ""},
         PrologueCase{"MarkerEndsThePrologue", "title\n** NEW DIRECTORY **\nDirectory a\n", 0, 6,
