@@ -1,0 +1,213 @@
+#include "comparer/reading/line_classifier.h"
+
+#include <cstring>
+#include <optional>
+
+#include "comparer/reading/tokens.h"
+
+namespace korven {
+
+namespace {
+
+constexpr size_t kWorkingCopyLength = 130;
+constexpr size_t kNewFileMarkerLength = 8;
+constexpr size_t kNewDirectoryMarkerLength = 19;
+constexpr char kDirectoryKeyword[] = "DIRECTORY";
+constexpr size_t kDirectoryKeywordLength = 9;
+constexpr char kAreaKeyword[] = "AREA:";
+constexpr size_t kAreaKeywordLength = 5;
+constexpr size_t kMaxPatternLength = sizeof(HeaderPattern::prefixText) - 1;
+
+// The upper-cased copy of the line that every test but the new-file marker looks at.
+using WorkingCopy = char[kWorkingCopyLength + 1];
+
+void setName(char* name, const char* text, size_t length) {
+  if (length > kMaxNameLength) length = kMaxNameLength;
+  std::memcpy(name, text, length);
+  name[length] = '\0';
+}
+
+void setName(char* name, const Token& token) {
+  setName(name, token.text, token.length);
+}
+
+void makeWorkingCopy(const char* line, WorkingCopy& work) {
+  size_t length = 0;
+  for (; length < kWorkingCopyLength && line[length] != '\0'; ++length) {
+    work[length] = toUpperAscii(line[length]);
+  }
+  work[length] = '\0';
+}
+
+// Moves the rest of the line, with its terminator, over the marker; its case is kept.
+void removeNewFileMarker(char* line) {
+  size_t rest = strnlen(line + kNewFileMarkerLength, kLineCapacity - 1 - kNewFileMarkerLength);
+  std::memmove(line, line + kNewFileMarkerLength, rest);
+  line[rest] = '\0';
+}
+
+// The steps every classifier begins with: working copy, empty name, directive, new-file marker.
+// A result when they decide the line; a marked file line is never tested as a header.
+std::optional<LineKind> classifyCommon(char* line, char* name, WorkingCopy& work) {
+  makeWorkingCopy(line, work);
+  name[0] = '\0';
+  if (LineKind directive = matchCommentDirective(work); directive != Blank) return directive;
+  if (equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength)) {
+    // With only separators after the marker the name stays empty.
+    setName(name, firstToken(work + kNewFileMarkerLength));
+    removeNewFileMarker(line);
+    return FileLine;
+  }
+  return std::nullopt;
+}
+
+bool isNewDirectoryMarker(const char* work) {
+  return std::strncmp(work, kNewDirectoryMarker, kNewDirectoryMarkerLength) == 0;
+}
+
+// The first token names the line; no token leaves it Blank.
+LineKind classifyByFirstToken(const char* work, char* name) {
+  Token first = firstToken(work);
+  if (!first) return Blank;
+  setName(name, first);
+  return FileLine;
+}
+
+// A colon-form header: its second token is a lone ":".
+bool hasColonAsSecondToken(const char* work) {
+  Token second = nextToken(firstToken(work));
+  return second.length == 1 && second.text[0] == ':';
+}
+
+// The first "DIRECTORY", even inside a word, counts only when it begins before the first "."
+// and the first "/": so a file name or a path that merely holds the word is no header.
+bool isKeywordAccepted(const char* work, const char* keyword) {
+  const char* dot = std::strchr(work, '.');
+  const char* slash = std::strchr(work, '/');
+  return (dot == nullptr || keyword < dot) && (slash == nullptr || keyword < slash);
+}
+
+Token tokenAfterKeyword(const char* keyword) {
+  return firstToken(keyword + kDirectoryKeywordLength);
+}
+
+Token tokenAfterArea(const char* work) {
+  const char* area = std::strstr(work, kAreaKeyword);
+  return area == nullptr ? Token{} : firstToken(area + kAreaKeywordLength);
+}
+
+// Whether text begins with the length characters of pattern, ignoring case.
+bool beginsWith(const char* text, const char* pattern, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\0' || toUpperAscii(text[i]) != toUpperAscii(pattern[i])) return false;
+  }
+  return true;
+}
+
+size_t patternLength(int16_t length) {
+  if (length < 0) return 0;
+  return static_cast<size_t>(length) > kMaxPatternLength ? kMaxPatternLength
+                                                         : static_cast<size_t>(length);
+}
+
+}  // namespace
+
+LineKind LineClassifier::operator()(char* line, char* name) {
+  switch (active) {
+    case HeaderFormat::AutoDetect:
+      return classifyAutoDetect(*this, line, name);
+    case HeaderFormat::DirectoryKeyword:
+      return classifyDirectoryKeyword(line, name);
+    case HeaderFormat::ColonForm:
+      return classifyColonForm(line, name);
+    case HeaderFormat::AreaKeyword:
+      return classifyAreaKeyword(line, name);
+    case HeaderFormat::UserPattern:
+      return classifyUserPattern(pattern, line, name);
+  }
+  return classifyAutoDetect(*this, line, name);
+}
+
+// The first header recognised here fixes the format for the rest of the run.
+LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) {
+  WorkingCopy work;
+  if (auto kind = classifyCommon(line, name, work)) return *kind;
+  if (const char* keyword = std::strstr(work, kDirectoryKeyword)) {
+    if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
+    Token following = tokenAfterKeyword(keyword);
+    if (isKeywordAccepted(work, keyword) && following) {
+      setName(name, following);
+      classifier.active = HeaderFormat::DirectoryKeyword;
+      return DirectoryHeader;
+    }
+  }
+  if (Token following = tokenAfterArea(work)) {
+    setName(name, following);
+    classifier.active = HeaderFormat::AreaKeyword;
+    return DirectoryHeader;
+  }
+  if (classifyByFirstToken(work, name) == Blank) return Blank;
+  if (!hasColonAsSecondToken(work)) return FileLine;
+  classifier.active = HeaderFormat::ColonForm;
+  return DirectoryHeader;
+}
+
+LineKind classifyDirectoryKeyword(char* line, char* name) {
+  WorkingCopy work;
+  if (auto kind = classifyCommon(line, name, work)) return *kind;
+  if (const char* keyword = std::strstr(work, kDirectoryKeyword)) {
+    if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
+    if (isKeywordAccepted(work, keyword)) {
+      Token following = tokenAfterKeyword(keyword);
+      if (!following) return Blank;
+      setName(name, following);
+      return DirectoryHeader;
+    }
+  }
+  return classifyByFirstToken(work, name);
+}
+
+LineKind classifyColonForm(char* line, char* name) {
+  WorkingCopy work;
+  if (auto kind = classifyCommon(line, name, work)) return *kind;
+  if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
+  if (classifyByFirstToken(work, name) == Blank) return Blank;
+  return hasColonAsSecondToken(work) ? DirectoryHeader : FileLine;
+}
+
+LineKind classifyAreaKeyword(char* line, char* name) {
+  WorkingCopy work;
+  if (auto kind = classifyCommon(line, name, work)) return *kind;
+  if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
+  if (Token following = tokenAfterArea(work)) {
+    setName(name, following);
+    return DirectoryHeader;
+  }
+  return classifyByFirstToken(work, name);
+}
+
+// The suffix is looked for only after the prefix: it is the text that follows the name, so a
+// copy of it inside the prefix does not end a name that has not begun.
+LineKind classifyUserPattern(const HeaderPattern& pattern, char* line, char* name) {
+  WorkingCopy work;
+  if (auto kind = classifyCommon(line, name, work)) return *kind;
+  if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
+  size_t prefixLength = patternLength(pattern.prefixLength);
+  size_t suffixLength = patternLength(pattern.suffixLength);
+  if (beginsWith(work, pattern.prefixText, prefixLength)) {
+    const char* start = work + prefixLength;
+    if (suffixLength == 0) {
+      setName(name, start, std::strlen(start));
+      return DirectoryHeader;
+    }
+    for (const char* at = start; *at != '\0'; ++at) {
+      if (beginsWith(at, pattern.suffixText, suffixLength)) {
+        setName(name, start, static_cast<size_t>(at - start));
+        return DirectoryHeader;
+      }
+    }
+  }
+  return classifyByFirstToken(work, name);
+}
+
+}  // namespace korven

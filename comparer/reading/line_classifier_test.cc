@@ -1,0 +1,340 @@
+#include "comparer/reading/line_classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace korven {
+namespace {
+
+using Format = HeaderFormat;
+
+const std::string kLong60 = std::string(30, 'a') + std::string(30, 'b');
+const std::string kName50 = std::string(30, 'A') + std::string(20, 'B');
+
+struct Case {
+  std::string line;
+  Format before;
+  LineKind kind;
+  std::string name;
+  Format after;
+  std::optional<std::string> lineAfter = std::nullopt;  // none: the line is unchanged
+};
+
+struct Outcome {
+  LineKind kind;
+  std::string name;
+  std::string line;
+  Format format;
+};
+
+Outcome classify(LineClassifier& classifier, const std::string& text) {
+  LineBuffer line;
+  std::memset(line, '~', sizeof line);
+  std::memcpy(line, text.c_str(), text.size() + 1);
+  NameBuffer name;
+  std::memset(name, 'X', sizeof name - 1);  // a name left from an earlier line
+  name[sizeof name - 1] = '\0';
+  LineKind kind = classifier(line, name);
+  return {kind, name, line, classifier.active};
+}
+
+void expectCases(const Case* begin, const Case* end, const HeaderPattern& pattern = {}) {
+  for (const Case* c = begin; c != end; ++c) {
+    ASSERT_LT(c->line.size(), kLineCapacity);
+    LineClassifier classifier{c->before, pattern};
+    Outcome got = classify(classifier, c->line);
+    SCOPED_TRACE('"' + c->line + "\" under format " + std::to_string(static_cast<int>(c->before)));
+    EXPECT_EQ(got.kind, c->kind);
+    EXPECT_EQ(got.name, c->name);
+    EXPECT_EQ(got.line, c->lineAfter.value_or(c->line));
+    EXPECT_EQ(got.format, c->after);
+  }
+}
+
+template <size_t N>
+void expectCases(const Case (&cases)[N], const HeaderPattern& pattern = {}) {
+  expectCases(cases, cases + N, pattern);
+}
+
+HeaderPattern makePattern(const char* prefix, const char* suffix) {
+  HeaderPattern pattern;
+  std::strcpy(pattern.prefixText, prefix);
+  pattern.prefixLength = static_cast<int16_t>(std::strlen(prefix));
+  std::strcpy(pattern.suffixText, suffix);
+  pattern.suffixLength = static_cast<int16_t>(std::strlen(suffix));
+  return pattern;
+}
+
+constexpr Format kAllFormats[] = {Format::AutoDetect, Format::DirectoryKeyword, Format::ColonForm,
+                                  Format::AreaKeyword, Format::UserPattern};
+
+TEST(LineClassifier, DirectivesMarkersAndEmptyLinesUnderEveryFormat) {
+  const HeaderPattern pattern = makePattern("", ":");
+  for (Format format : kAllFormats) {
+    const Case cases[] = {
+        {"#COMMENT Directory /pub", format, CommentStart, "", format},
+        {"#comment nocopy games :", format, NoCopyCommentStart, "", format},
+        {"#ENDCOMMENT area: x", format, CommentEnd, "", format},
+        {"** NEW DIRECTORY **", format, NewDirectoryMarker, "", format},
+        {"** new directory ** (added): Area: x", format, NewDirectoryMarker, "", format},
+        {"", format, Blank, "", format},
+        {" \t\v\f\r\n ", format, Blank, "", format},
+        {"**new** readme.txt 1024", format, FileLine, "README.TXT", format, "readme.txt 1024"},
+        {"**NEW** Directory /pub", format, FileLine, "DIRECTORY", format, "Directory /pub"},
+        {"**NeW** games : x:", format, FileLine, "GAMES", format, "games : x:"},
+        {"**NEW** File area: 12", format, FileLine, "FILE", format, "File area: 12"},
+        {"**NEW** ** NEW DIRECTORY **", format, FileLine, "**", format, "** NEW DIRECTORY **"},
+        {"**NEW** #COMMENT", format, FileLine, "#COMMENT", format, "#COMMENT"},
+        {"**NEW** \t@^Get.Zip\tMore", format, FileLine, "@^GET.ZIP", format, "\t@^Get.Zip\tMore"},
+        {"**NEW** " + kLong60 + " 1", format, FileLine, kName50, format, kLong60 + " 1"},
+        // Nothing but separators after the marker: still a marked file line, with no name.
+        {"**NEW** ", format, FileLine, "", format, ""},
+        {"**NEW** \t  ", format, FileLine, "", format, "\t  "},
+    };
+    expectCases(cases, pattern);
+  }
+}
+
+TEST(LineClassifier, AutoDetectRecognisesTheBuiltInFormats) {
+  const Format A = Format::AutoDetect;
+  const Case cases[] = {
+      {"Directory /pub/msdos/games", A, DirectoryHeader, "/PUB/MSDOS/GAMES",
+       Format::DirectoryKeyword},
+      {"  directory x/y.z 5 files", A, DirectoryHeader, "X/Y.Z", Format::DirectoryKeyword},
+      {"Subdirectory games", A, DirectoryHeader, "GAMES", Format::DirectoryKeyword},
+      {"Directory: games", A, DirectoryHeader, ":", Format::DirectoryKeyword},
+      {"Directory :", A, DirectoryHeader, ":", Format::DirectoryKeyword},
+      {"Directory games Area: util", A, DirectoryHeader, "GAMES", Format::DirectoryKeyword},
+      {"#Directory games", A, DirectoryHeader, "GAMES", Format::DirectoryKeyword},
+      {"Directory " + kLong60, A, DirectoryHeader, kName50, Format::DirectoryKeyword},
+      // A leading blank hides the marker, and the keyword in it then makes a header.
+      {" ** NEW DIRECTORY **", A, DirectoryHeader, "**", Format::DirectoryKeyword},
+      {"File area: 12 Utilities", A, DirectoryHeader, "12", Format::AreaKeyword},
+      {"FILEAREA:games", A, DirectoryHeader, "GAMES", Format::AreaKeyword},
+      {"Area: games :", A, DirectoryHeader, "GAMES", Format::AreaKeyword},
+      {"x.Directory games Area: util", A, DirectoryHeader, "UTIL", Format::AreaKeyword},
+      {"Directory Area: util", A, DirectoryHeader, "AREA:", Format::DirectoryKeyword},
+      {"subdirectory area:\tutil", A, DirectoryHeader, "AREA:", Format::DirectoryKeyword},
+      {"games :", A, DirectoryHeader, "GAMES", Format::ColonForm},
+      {"\tgames\t:\tfiles", A, DirectoryHeader, "GAMES", Format::ColonForm},
+      {"/pub/directory :", A, DirectoryHeader, "/PUB/DIRECTORY", Format::ColonForm},
+      {"Area : games", A, DirectoryHeader, "AREA", Format::ColonForm},  // no "AREA:"
+      {"\xA0games :", A, DirectoryHeader, "\xA0GAMES", Format::ColonForm},
+  };
+  expectCases(cases);
+}
+
+TEST(LineClassifier, AutoDetectLeavesOtherLinesAsFileLines) {
+  const Format A = Format::AutoDetect;
+  const Case cases[] = {
+      {"readme.txt 2048 Directory listing", A, FileLine, "README.TXT", A},
+      {"pub/new directory x", A, FileLine, "PUB/NEW", A},
+      {"/Directory x", A, FileLine, "/DIRECTORY", A},
+      {"Directory", A, FileLine, "DIRECTORY", A},
+      {"Directory \t ", A, FileLine, "DIRECTORY", A},
+      {"** NEW DIRECTORY", A, FileLine, "**", A},
+      {"Area:", A, FileLine, "AREA:", A},
+      {"Area: \t", A, FileLine, "AREA:", A},
+      {"games: stuff", A, FileLine, "GAMES:", A},
+      {"games :x", A, FileLine, "GAMES", A},
+      {"games ::", A, FileLine, "GAMES", A},
+      {"games", A, FileLine, "GAMES", A},
+      {"**NEW**readme.txt", A, FileLine, "**NEW**README.TXT", A},
+      {" **NEW** readme.txt", A, FileLine, "**NEW**", A},
+      {"@^readme.txt 10 Text", A, FileLine, "@^README.TXT", A},
+      {"\tcontinued description", A, FileLine, "CONTINUED", A},
+      {"# games", A, FileLine, "#", A},
+      {kLong60 + " 1", A, FileLine, kName50, A},
+      {std::string(129, 'q'), A, FileLine, std::string(50, 'Q'), A},
+      // Only the six separators split, and only a to z are folded.
+      {"\v\f\rx.zip", A, FileLine, "X.ZIP", A},
+      {"a\x01"
+       "b.zip 1",
+       A, FileLine,
+       "A\x01"
+       "B.ZIP",
+       A},
+      {"caf\xE9.txt \xE9t\xE9", A, FileLine, "CAF\xE9.TXT", A},
+      {"games\xA0: x", A, FileLine, "GAMES\xA0:", A},
+  };
+  expectCases(cases);
+}
+
+TEST(LineClassifier, DirectoryKeywordFormat) {
+  const Format D = Format::DirectoryKeyword;
+  const Case cases[] = {
+      {"Directory /pub/msdos/games", D, DirectoryHeader, "/PUB/MSDOS/GAMES", D},
+      {"SUBDIRECTORY games", D, DirectoryHeader, "GAMES", D},
+      {"Directory: games", D, DirectoryHeader, ":", D},
+      {"Directory", D, Blank, "", D},
+      {"Subdirectory \t", D, Blank, "", D},
+      {"readme.txt 2048 Directory listing", D, FileLine, "README.TXT", D},
+      {"pub/new directory x", D, FileLine, "PUB/NEW", D},
+      {"games :", D, FileLine, "GAMES", D},
+      {"File area: 12 Utilities", D, FileLine, "FILE", D},
+      {" ** NEW DIRECTORY **", D, DirectoryHeader, "**", D},
+  };
+  expectCases(cases);
+}
+
+TEST(LineClassifier, ColonFormFormat) {
+  const Format C = Format::ColonForm;
+  const Case cases[] = {
+      {"games :", C, DirectoryHeader, "GAMES", C},
+      {" games  :  12 files", C, DirectoryHeader, "GAMES", C},
+      {kLong60 + " :", C, DirectoryHeader, kName50, C},
+      {"games: stuff", C, FileLine, "GAMES:", C},
+      {"games", C, FileLine, "GAMES", C},
+      {"Directory /pub", C, FileLine, "DIRECTORY", C},
+      {"File area: 12", C, FileLine, "FILE", C},
+      {" ** NEW DIRECTORY **", C, FileLine, "**", C},
+  };
+  expectCases(cases);
+}
+
+TEST(LineClassifier, AreaKeywordFormat) {
+  const Format R = Format::AreaKeyword;
+  const Case cases[] = {
+      {"File area: 12 Utilities", R, DirectoryHeader, "12", R},
+      {"FILEAREA:games", R, DirectoryHeader, "GAMES", R},
+      {"x.y/z Area: util", R, DirectoryHeader, "UTIL", R},
+      {"Area:", R, FileLine, "AREA:", R},
+      {"Area : games", R, FileLine, "AREA", R},
+      {"Directory /pub", R, FileLine, "DIRECTORY", R},
+      {"games :", R, FileLine, "GAMES", R},
+  };
+  expectCases(cases);
+}
+
+TEST(LineClassifier, UserPatternWithPrefixAndSuffix) {
+  const Format U = Format::UserPattern;
+  const Case cases[] = {
+      {"AREA Games: 5 files", U, DirectoryHeader, "GAMES", U},
+      {"area games:", U, DirectoryHeader, "GAMES", U},
+      {"Area : x", U, DirectoryHeader, "", U},
+      {"Area my games:x:y", U, DirectoryHeader, "MY GAMES", U},
+      {"Area " + kLong60 + ":", U, DirectoryHeader, kName50, U},
+      {"Areas: x", U, FileLine, "AREAS:", U},
+      {"Area games", U, FileLine, "AREA", U},    // no suffix
+      {"Area\tgames:", U, FileLine, "AREA", U},  // separators in the prefix match exactly
+      {" Area games:", U, FileLine, "AREA", U},
+      {"Are", U, FileLine, "ARE", U},
+      {"Directory /pub", U, FileLine, "DIRECTORY", U},
+      {"games :", U, FileLine, "GAMES", U},
+  };
+  expectCases(cases, makePattern("Area ", ":"));
+}
+
+TEST(LineClassifier, UserPatternWithPrefixOnly) {
+  const Format U = Format::UserPattern;
+  const Case cases[] = {
+      {"Dir  my files", U, DirectoryHeader, " MY FILES", U},
+      {"DIR games\t", U, DirectoryHeader, "GAMES\t", U},
+      {"dir ", U, DirectoryHeader, "", U},
+      {"Dir " + kLong60, U, DirectoryHeader, kName50, U},
+      {"Dir", U, FileLine, "DIR", U},
+      {"Directory x", U, FileLine, "DIRECTORY", U},
+  };
+  expectCases(cases, makePattern("Dir ", ""));
+}
+
+TEST(LineClassifier, UserPatternWithSuffixOnly) {
+  const Format U = Format::UserPattern;
+  const Case cases[] = {
+      {"games: x", U, DirectoryHeader, "GAMES", U},
+      {"a:b:c", U, DirectoryHeader, "A", U},
+      {": x", U, DirectoryHeader, "", U},
+      {"  my games :", U, DirectoryHeader, "  MY GAMES ", U},
+      {"no colon here", U, FileLine, "NO", U},
+      {"#COMMENT x: y", U, CommentStart, "", U},
+      {"#COMMENT: x", U, DirectoryHeader, "#COMMENT", U},
+      {"** NEW DIRECTORY **: x", U, NewDirectoryMarker, "", U},
+      {"**NEW** a:b", U, FileLine, "A:B", U, "a:b"},
+  };
+  expectCases(cases, makePattern("", ":"));
+}
+
+TEST(LineClassifier, UserPatternSuffixIgnoresCase) {
+  const Format U = Format::UserPattern;
+  const Case cases[] = {
+      {"[games FILES] 3", U, DirectoryHeader, "GAMES", U},
+      {"[games] 3", U, FileLine, "[GAMES]", U},
+  };
+  expectCases(cases, makePattern("[", " files]"));
+}
+
+// The suffix is looked for after the prefix only, so a copy of it inside the prefix does not
+// count.
+TEST(LineClassifier, UserPatternSuffixIsSoughtAfterThePrefix) {
+  const Format U = Format::UserPattern;
+  const Case colonCases[] = {
+      {"Area: games: 3 files", U, DirectoryHeader, "GAMES", U},
+      {"Area: games", U, FileLine, "AREA:", U},
+  };
+  expectCases(colonCases, makePattern("Area: ", ":"));
+  const Case overlapCases[] = {
+      {"ABBC", U, DirectoryHeader, "", U},
+      {"ABxBC", U, DirectoryHeader, "X", U},
+      {"ABC", U, FileLine, "ABC", U},
+  };
+  expectCases(overlapCases, makePattern("AB", "BC"));
+}
+
+// Only the first header that auto-detection recognises chooses the format; nothing changes it
+// afterwards.
+TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
+  struct Step {
+    const char* line;
+    LineKind kind;
+    const char* name;
+    Format after;
+  };
+  const Step steps[] = {
+      {"Index of the site, see readme.txt", FileLine, "INDEX", Format::AutoDetect},
+      {"#COMMENT", CommentStart, "", Format::AutoDetect},
+      {"** NEW DIRECTORY **", NewDirectoryMarker, "", Format::AutoDetect},
+      {"**NEW** games :", FileLine, "GAMES", Format::AutoDetect},
+      {"games :", DirectoryHeader, "GAMES", Format::ColonForm},
+      {"Directory /pub", FileLine, "DIRECTORY", Format::ColonForm},
+      {"File area: 12", FileLine, "FILE", Format::ColonForm},
+      {"** NEW DIRECTORY **", NewDirectoryMarker, "", Format::ColonForm},
+      {"util :", DirectoryHeader, "UTIL", Format::ColonForm},
+  };
+  LineClassifier classifier;
+  for (const Step& step : steps) {
+    Outcome got = classify(classifier, step.line);
+    SCOPED_TRACE(step.line);
+    EXPECT_EQ(got.kind, step.kind);
+    EXPECT_EQ(got.name, step.name);
+    EXPECT_EQ(got.format, step.after);
+  }
+}
+
+// The classify functions themselves, as the active classifier calls them.
+TEST(LineClassifier, FunctionsAgreeWithTheDispatch) {
+  LineBuffer line = "Directory /pub";
+  NameBuffer name = "old";
+  LineClassifier classifier;
+  EXPECT_EQ(classifyAutoDetect(classifier, line, name), DirectoryHeader);
+  EXPECT_STREQ(name, "/PUB");
+  EXPECT_EQ(classifier.active, Format::DirectoryKeyword);
+
+  std::strcpy(line, "Directory");
+  EXPECT_EQ(classifyDirectoryKeyword(line, name), Blank);
+  EXPECT_STREQ(name, "");
+  std::strcpy(line, "games :");
+  EXPECT_EQ(classifyColonForm(line, name), DirectoryHeader);
+  EXPECT_STREQ(name, "GAMES");
+  std::strcpy(line, "area:x");
+  EXPECT_EQ(classifyAreaKeyword(line, name), DirectoryHeader);
+  EXPECT_STREQ(name, "X");
+  std::strcpy(line, "Dir a b");
+  EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), line, name), DirectoryHeader);
+  EXPECT_STREQ(name, "A B");
+}
+
+}  // namespace
+}  // namespace korven
