@@ -90,6 +90,8 @@ TEST(LineClassifier, DirectivesMarkersAndEmptyLinesUnderEveryFormat) {
         {"**NEW** #COMMENT", format, FileLine, "#COMMENT", format, "#COMMENT"},
         {"**NEW** \t@^Get.Zip\tMore", format, FileLine, "@^GET.ZIP", format, "\t@^Get.Zip\tMore"},
         {"**NEW** " + kLong60 + " 1", format, FileLine, kName50, format, kLong60 + " 1"},
+        {"**NEW** " + std::string(121, 'z'), format, FileLine, std::string(50, 'Z'), format,
+         std::string(121, 'z')},
         // Nothing but separators after the marker: still a marked file line, with no name.
         {"**NEW** ", format, FileLine, "", format, ""},
         {"**NEW** \t  ", format, FileLine, "", format, "\t  "},
