@@ -29,4 +29,10 @@ struct MergeContext {
   NameBuffer currentDirectoryName = {};
 };
 
+// A line that continues the description above it; with no continuation character, none does.
+inline bool isContinuationLine(const ComparerOptions& options, const char* line) {
+  return options.ContinuationCharacter != 0 &&
+         static_cast<unsigned char>(line[0]) == options.ContinuationCharacter;
+}
+
 }  // namespace korven

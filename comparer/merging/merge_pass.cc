@@ -1,0 +1,94 @@
+#include "comparer/merging/merge_pass.h"
+
+#include <cstring>
+
+#include "comparer/merging/file_matching.h"
+#include "comparer/merging/older_directory.h"
+#include "comparer/reading/prologue.h"
+
+namespace korven {
+
+namespace {
+
+// The header line and its option S lines, as they stand, then the rest up to the next header.
+void copyNewDirectory(ReadingContext& reading, InputFile& newer, OutputFile& output) {
+  for (int i = 0; i <= reading.options.headerSkipLines; ++i) {
+    if (!newer.readLine(reading.line, kLineCapacity)) return;
+    output.writeLine(reading.line);
+  }
+  copyToNextHeader(reading, newer, &output);
+}
+
+void writeNewDirectory(MergeContext& context, InputFile& newer, const DirectoryRecord& record) {
+  if (!context.reading.options.has(suppressNewMarks)) {
+    context.newIndex.writeLine(kNewDirectoryMarker);
+  }
+  copyNewDirectory(context.reading, newer, context.newIndex);
+  newer.clearState();
+  newer.seek(record.headerPosition);
+  context.log.writeLine(kNewDirectoryMarker);
+  copyNewDirectory(context.reading, newer, context.log);
+  ++context.counters.newDirectories;
+}
+
+void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& newer,
+                           const DirectoryRecord& record) {
+  std::memcpy(context.currentDirectoryName, record.name, kNameCapacity);
+  copyHeaderBlock(context.newIndex, newer, record.headerLength);
+  uint16_t newerCount =
+      record.lineCount < kMaxDirectoryLines ? record.lineCount : kMaxDirectoryLines;
+  // Read as they stand; at the end of the file a line comes back empty.
+  for (uint16_t i = 0; i < newerCount; ++i) {
+    newer.readLine(context.newerLines.slots[i], kLineCapacity);
+  }
+  const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
+  older.clearState();
+  older.seek(counterpart.headerPosition + counterpart.headerLength);
+  uint16_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount);
+  matchFiles(context, newerCount, loadedCount);
+  writeDeletedFiles(context, loadedCount);
+}
+
+}  // namespace
+
+int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
+  ConsoleWindow& console = context.reading.console;
+  int keptColumn = console.column();
+  context.counters.newDirectories = 0;
+  const DirectoryTable& table = context.newerTable;
+  for (uint16_t i = 0; i < table.count; ++i) {
+    const DirectoryRecord& record = table.records[i];
+    console.showProgress(keptColumn, record.name);
+    // An earlier directory may have been copied up to the end of the file.
+    newer.clearState();
+    newer.seek(record.headerPosition);
+    if (record.flags & notFound) {
+      writeNewDirectory(context, newer, record);
+    } else {
+      writeMatchedDirectory(context, older, newer, record);
+    }
+  }
+  console.moveToColumn(keptColumn);
+  console.clearToEndOfRow();
+  return 0;
+}
+
+void copyHeaderBlock(OutputFile& output, InputFile& input, uint32_t length) {
+  bool lineOpen = false;
+  for (uint32_t remaining = length; remaining > 0; --remaining) {
+    int c = input.readByte();
+    if (c < 0) break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      output.endLine();
+      lineOpen = false;
+    } else {
+      output.write(static_cast<char>(c));
+      lineOpen = true;
+    }
+  }
+  // A header that is the last line of the file, without a line end, still gets one.
+  if (lineOpen) output.endLine();
+}
+
+}  // namespace korven

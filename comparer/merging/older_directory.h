@@ -1,0 +1,16 @@
+// The older directory's lines that file matching looks at.
+#pragma once
+
+#include <cstdint>
+
+#include "comparer/merging/merge_context.h"
+#include "comparer/reading/input_file.h"
+
+namespace korven {
+
+// Reads lineCount lines from older's current position and keeps, from slot 0 of olderLines,
+// those that can name a file: empty lines, continuation lines and comment blocks are dropped.
+// The number of lines kept.
+uint16_t loadOlderDirectory(MergeContext& context, InputFile& older, uint16_t lineCount);
+
+}  // namespace korven
