@@ -1,5 +1,6 @@
 // Every classifier on any line: names are at most 50 characters and hold no lower-case ASCII
 // letter, and the line changes only by losing one leading "**NEW** ".
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,2 +1,0 @@
-// placeholder until the cleaner lands
-namespace korsweep {}
