@@ -1,0 +1,24 @@
+#include "cleaner/console.h"
+
+#include <charconv>
+
+namespace korsweep {
+
+Console::Console(Disk& disk)
+    : disk_(disk), output_(disk, Disk::kStandardOutput, LineEnd::Lf, kBufferSize) {}
+
+void Console::writeNumber(std::uint64_t number) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, number);
+  write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+// One character per read, so that nothing typed after the answer is taken from the input.
+int Console::readChar() {
+  flush();
+  char c;
+  if (disk_.read(Disk::kStandardInput, &c, 1) != 1) return kEndOfInput;
+  return static_cast<unsigned char>(c);
+}
+
+}  // namespace korsweep

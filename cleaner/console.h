@@ -1,0 +1,36 @@
+// The cleaner's standard output and standard input. Output is buffered and flushed
+// before every read of the input, so that a question stands on the screen when the
+// answer is awaited.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "cleaner/disk.h"
+#include "cleaner/line_writer.h"
+
+namespace korsweep {
+
+class Console {
+ public:
+  static constexpr int kEndOfInput = -1;
+
+  explicit Console(Disk& disk);
+
+  void write(std::string_view text) { output_.write(text); }
+  void writeNumber(std::uint64_t number);
+  void endLine() { output_.endLine(); }
+  void writeLine(std::string_view text) { output_.writeLine(text); }
+  void flush() { output_.flush(); }
+
+  // The next character of standard input, or kEndOfInput at its end or on an error.
+  int readChar();
+
+ private:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  Disk& disk_;
+  LineWriter output_;
+};
+
+}  // namespace korsweep

@@ -1,0 +1,8 @@
+// How written lines end: the index file's own style is kept.
+#pragma once
+
+namespace korsweep {
+
+enum class LineEnd { CrLf, Lf };
+
+}  // namespace korsweep

@@ -1,0 +1,45 @@
+// Buffered output of lines. A failed write is remembered, and everything after it is
+// dropped, so that the caller can check once at the end.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "cleaner/disk.h"
+#include "cleaner/line_end.h"
+
+namespace korsweep {
+
+class LineWriter {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+
+  LineWriter(Disk& disk, int handle, LineEnd lineEnd, std::size_t bufferSize = kDefaultBufferSize);
+
+  void write(std::string_view text);
+  void endLine();
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
+
+  // False once any write has failed.
+  bool flush();
+  // Flushes and closes the handle; false if either failed. The handle is closed in any case.
+  bool close();
+  bool failed() const { return failed_; }
+
+ private:
+  void writeThrough(const char* data, std::size_t size);
+
+  Disk& disk_;
+  int handle_;
+  std::string_view lineEnd_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace korsweep
