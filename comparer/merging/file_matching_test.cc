@@ -1,0 +1,205 @@
+#include "comparer/merging/file_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comparer/merging/directory_comparison.h"
+#include "comparer/merging/merge_fixture.h"
+
+namespace korven {
+namespace {
+
+struct NamesCase {
+  const char* a;
+  const char* b;
+  bool file;       // namesEqual
+  bool directory;  // directoryNamesEqual
+};
+
+TEST(NamesEqual, FilesAndDirectories) {
+  const NamesCase cases[] = {
+      {"PUB/GAMES", "pub/games", true, true},
+      {"DOS-UTIL", "DOS_UTIL", true, false},
+      {"my_tool.zip", "MY-TOOL.ZIP", true, false},
+      {"--", "__", true, false},
+      {"A.B", "A-B", false, false},
+      {"FOO.ZIP", "FOO.ZIPX", false, false},
+      {"FOO.ZIPX", "FOO.ZIP", false, false},
+      {"", "", true, true},
+      {"", "A", false, false},
+      {"\xe9T\xc9", "\xc9T\xc9", false, false},  // only a to z fold
+      {"[A]", "{a}", false, false},
+      {"@FOO", "FOO", false, false},
+  };
+  for (const NamesCase& c : cases) {
+    EXPECT_EQ(namesEqual(c.a, c.b), c.file) << c.a << " / " << c.b;
+    EXPECT_EQ(directoryNamesEqual(c.a, c.b), c.directory) << c.a << " / " << c.b;
+  }
+}
+
+struct MatchCase {
+  const char* name;
+  std::vector<std::string> older;  // the loaded older lines
+  std::vector<std::string> newer;
+  std::string index;  // what the new index gets
+  std::string log;
+  std::vector<std::string> left;  // older lines still unmatched
+  uint16_t flags = 0;
+  const char* set = "@%^-?";
+  uint16_t continuation = '\t';
+};
+
+class MatchFiles : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchFiles, WritesTheLinesAndReportsNewFiles) {
+  const MatchCase& c = GetParam();
+  auto f = std::make_unique<MergeFixture>();
+  f->options.flags = c.flags;
+  std::snprintf(f->options.SpecialCharacterSet, sizeof f->options.SpecialCharacterSet, "%s", c.set);
+  f->options.ContinuationCharacter = c.continuation;
+  f->counters.newFiles = 3;
+  MergeFixture::fill(f->olderLines, c.older);
+  MergeFixture::fill(f->newerLines, c.newer);
+  auto newerCount = static_cast<uint16_t>(c.newer.size());
+  auto olderCount = static_cast<uint16_t>(c.older.size());
+  EXPECT_EQ(matchFiles(f->context, newerCount, olderCount), 0);
+  f->finish();
+  EXPECT_EQ(f->disk.files["new"], c.index);
+  EXPECT_EQ(f->disk.files["log"], c.log);
+  EXPECT_EQ(MergeFixture::nonEmpty(f->olderLines, olderCount), c.left);
+  size_t logged = 0;
+  for (char ch : c.log) logged += ch == '\n';
+  // The heading and the empty line closing the report are no files.
+  EXPECT_EQ(f->counters.newFiles, 3 + (logged == 0 ? 0 : logged - 2));
+}
+
+const std::string kNewHere = "** New files in directory PUB\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, MatchFiles,
+    testing::Values(
+        MatchCase{"MarkCarried", {"@FOO.ZIP 120"}, {"FOO.ZIP 125"}, "@FOO.ZIP 125\n", "", {}},
+        MatchCase{"TwoMarksCarried", {"^-BAR.ZIP 800"}, {"BAR.ZIP 800"}, "^-BAR.ZIP 800\n", "", {}},
+        MatchCase{
+            "OnlyTheFirstTwoCarried", {"@%^BAZ.ZIP 10"}, {"BAZ.ZIP 10"}, "@%BAZ.ZIP 10\n", "", {}},
+        MatchCase{"NewerMarksDropped", {"@QUX.ZIP 5"}, {"?QUX.ZIP 5"}, "@QUX.ZIP 5\n", "", {}},
+        MatchCase{"NewerMarksKeptWithB",
+                  {"@QUX.ZIP 5"},
+                  {"?QUX.ZIP 5"},
+                  "@?QUX.ZIP 5\n",
+                  "",
+                  {},
+                  allowBothSets},
+        MatchCase{"NewerMarksDroppedForAnUnmarkedOlderLine",
+                  {"QUX.ZIP 5"},
+                  {"?QUX.ZIP 5"},
+                  "QUX.ZIP 5\n",
+                  "",
+                  {}},
+        MatchCase{"DashMatchesUnderscore",
+                  {"MY_TOOL.ZIP 7"},
+                  {"my-tool.zip 7"},
+                  "my-tool.zip 7\n",
+                  "",
+                  {}},
+        MatchCase{
+            "NewFile", {}, {"?NEW.ZIP 9"}, "**NEW** ?NEW.ZIP 9\n", kNewHere + "?NEW.ZIP 9\n\n", {}},
+        MatchCase{"NewFileWithB",
+                  {},
+                  {"?NEW.ZIP 9"},
+                  "**NEW** ?NEW.ZIP 9\n",
+                  kNewHere + "?NEW.ZIP 9\n\n",
+                  {},
+                  allowBothSets},
+        MatchCase{"NewFileWithN",
+                  {},
+                  {"?NEW.ZIP 9"},
+                  "?NEW.ZIP 9\n",
+                  kNewHere + "?NEW.ZIP 9\n\n",
+                  {},
+                  suppressNewMarks}),
+    [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, MatchFiles,
+    testing::Values(
+        MatchCase{"SameNamePairsInOrder",
+                  {"@A.ZIP 1", "B.ZIP", "%a.zip 2"},
+                  {"A.ZIP n1", "A.ZIP n2", "A.ZIP n3"},
+                  "@A.ZIP n1\n%A.ZIP n2\n**NEW** A.ZIP n3\n",
+                  kNewHere + "A.ZIP n3\n\n",
+                  {"B.ZIP"}},
+        MatchCase{"UnmatchedOlderLinesLeftInOrder",
+                  {"X.ZIP", "Y.ZIP", "Z.ZIP"},
+                  {"Y.ZIP", "W.ZIP", "V.ZIP"},
+                  "Y.ZIP\n**NEW** W.ZIP\n**NEW** V.ZIP\n",
+                  kNewHere + "W.ZIP\nV.ZIP\n\n",
+                  {"X.ZIP", "Z.ZIP"}},
+        MatchCase{"LeftoverNewPrefix",
+                  {"@FOO.ZIP 1"},
+                  {"**NEW** FOO.ZIP 2", "**new** BAR.ZIP 3"},
+                  "@FOO.ZIP 2\n**NEW** BAR.ZIP 3\n",
+                  kNewHere + "BAR.ZIP 3\n\n",
+                  {}},
+        MatchCase{"LetterMarkInEitherCase",
+                  {"xFOO.ZIP 1", "X@BAR.ZIP 2"},
+                  {"FOO.ZIP 3", "xbar.zip 4"},
+                  "XFOO.ZIP 3\nX@bar.zip 4\n",
+                  "",
+                  {},
+                  customSet,
+                  "@x"},
+        MatchCase{"EmptySetMarksNothing",
+                  {"@FOO.ZIP 1", "@BAR.ZIP 2"},
+                  {"@FOO.ZIP 3", "BAR.ZIP 4"},
+                  "@FOO.ZIP 3\n**NEW** BAR.ZIP 4\n",
+                  kNewHere + "BAR.ZIP 4\n\n",
+                  {"@BAR.ZIP 2"},
+                  customSet,
+                  ""},
+        MatchCase{
+            "NameOfMarksOnly", {"FOO.ZIP", "----- 0"}, {"-------- x"}, "-- x\n", "", {"FOO.ZIP"}},
+        MatchCase{"LineOfBlanksMatched", {"   "}, {"   "}, "   \n", "", {}},
+        MatchCase{"LineOfBlanksIsNew",
+                  {"FOO.ZIP"},
+                  {"   "},
+                  "**NEW**    \n",
+                  kNewHere + "   \n\n",
+                  {"FOO.ZIP"}},
+        MatchCase{"EmptyLineNotMatched", {"FOO.ZIP"}, {""}, "\n", "", {"FOO.ZIP"}},
+        MatchCase{"ContinuationLinesPassThrough",
+                  {"@FOO.ZIP 1"},
+                  {"FOO.ZIP 2", "\tFOO.ZIP again", "NEW.ZIP", "\tmore"},
+                  "@FOO.ZIP 2\n\tFOO.ZIP again\n**NEW** NEW.ZIP\n\tmore\n",
+                  kNewHere + "NEW.ZIP\n\n",
+                  {}},
+        MatchCase{"NoContinuationCharacter",
+                  {"@FOO.ZIP 1"},
+                  {"FOO.ZIP 2", "\tmore"},
+                  "@FOO.ZIP 2\n**NEW** \tmore\n",
+                  kNewHere + "\tmore\n\n",
+                  {},
+                  0,
+                  "@%^-?",
+                  0},
+        MatchCase{
+            "CopyableCommentWrittenNotMatched",
+            {"@FOO.ZIP 1"},
+            {"#COMMENT", "**NEW** notes", "FOO.ZIP", "", "\tindented", "#ENDCOMMENT", "FOO.ZIP 2"},
+            "#COMMENT\nnotes\nFOO.ZIP\n\n\tindented\n#ENDCOMMENT\n@FOO.ZIP 2\n",
+            "",
+            {}},
+        MatchCase{"NoCopyBlockDropped",
+                  {"X.ZIP 1"},
+                  {"#COMMENT NOCOPY", "** Deleted or replaced files from directory PUB", "X.ZIP 1",
+                   "#ENDCOMMENT", "", "Y.ZIP 2"},
+                  "\n**NEW** Y.ZIP 2\n",
+                  kNewHere + "Y.ZIP 2\n\n",
+                  {"X.ZIP 1"}}),
+    [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korven

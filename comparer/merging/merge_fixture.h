@@ -1,0 +1,59 @@
+// Everything a merge needs, over files held in memory: tests fill the tables, the line blocks
+// or the input files and read back what reached the new index and the log.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "comparer/merging/merge_context.h"
+#include "comparer/reading/memory_disk.h"
+
+namespace korven {
+
+struct MergeFixture {
+  MemoryDisk disk;
+  OutputFile consoleOutput{disk};
+  ConsoleWindow console{consoleOutput, false};
+  LineClassifier classifier{HeaderFormat::DirectoryKeyword, {}};
+  ComparerOptions options;
+  ReadingContext reading{classifier, console, options};
+  OutputFile newIndex{disk};
+  OutputFile log{disk};
+  MergeCounters counters;
+  DirectoryTable olderTable;
+  DirectoryTable newerTable;
+  LineBlock olderLines;
+  LineBlock newerLines;
+  MergeContext context{reading,    newIndex,   log,        counters,
+                       olderTable, newerTable, olderLines, newerLines};
+
+  MergeFixture() {
+    newIndex.create("new");
+    log.create("log");
+    newIndex.useBareLineFeeds(true);
+    log.useBareLineFeeds(true);
+    consoleOutput.attach(disk.standardOutput());
+    std::snprintf(context.currentDirectoryName, kNameCapacity, "%s", "PUB");
+  }
+
+  static void fill(LineBlock& block, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::snprintf(block.slots[i], kLineCapacity, "%s", lines[i].c_str());
+    }
+  }
+  static std::vector<std::string> nonEmpty(const LineBlock& block, size_t count) {
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < count; ++i) {
+      if (block.slots[i][0] != '\0') kept.emplace_back(block.slots[i]);
+    }
+    return kept;
+  }
+  // Closes both outputs; what each holds is then in disk.files["new"] and disk.files["log"].
+  void finish() {
+    newIndex.close();
+    log.close();
+  }
+};
+
+}  // namespace korven
