@@ -101,9 +101,10 @@ std::string clean(const std::string& index) {
   return result.files["clean"];
 }
 
+// Without a legend: the default one ends with an empty line that is not part of its block.
 void expectSelfComparisonKeepsTheIndex(const std::string& index) {
   harness::ProgramResult result = harness::runProgram(
-      KORVEN_BINARY, {{"old", "new", "out", "log"}, {{"old", index}, {"new", index}}});
+      KORVEN_BINARY, {{"/D", "old", "new", "out", "log"}, {{"old", index}, {"new", index}}});
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("no differences encountered."), std::string::npos);
   EXPECT_NE(result.output.find("0 new files, 0 files not found"), std::string::npos);

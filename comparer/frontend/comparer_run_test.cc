@@ -89,6 +89,10 @@ struct FailureCase {
   std::vector<std::string> filesLeft;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ComparerFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ComparerFailure, MessageStatusAndFiles) {
@@ -312,8 +316,9 @@ TEST(ComparerRun, CustomLegendReadsDescriptions) {
   ProgramRun run{{"/Cab", "old", "new", "out"}, {{"old", kGood}, {"new", kGood}}, "  first\n"};
   ProgramResult result = korven(run);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.files["out"].substr(0, 61),
-            "#COMMENT NOCOPY\nSpecial file indicators:\nA\t  first\nB\t\n#ENDCOMMENT\n");
+  const std::string legend =
+      "#COMMENT NOCOPY\nSpecial file indicators:\nA\t  first\nB\t\n#ENDCOMMENT\n";
+  EXPECT_EQ(result.files["out"], legend + kGood);
   EXPECT_NE(result.output.find("Enter descriptions for special characters:\nA   B   \n"),
             std::string::npos);
 }

@@ -25,6 +25,10 @@ struct TableCase {
   std::vector<Expected> records;
 };
 
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReadPass : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ReadPass, RecordsOfEachDirectory) {

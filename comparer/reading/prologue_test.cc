@@ -17,6 +17,10 @@ struct PrologueCase {
   std::string copied;
 };
 
+void PrintTo(const PrologueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Prologue : public testing::TestWithParam<PrologueCase> {};
 
 TEST_P(Prologue, CopiesUpToTheFirstDirectory) {
