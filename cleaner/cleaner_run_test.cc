@@ -1,0 +1,414 @@
+// The built program on small index files in a scratch directory: exact bytes of standard
+// output, of every file left behind, and the exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kBanner = "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
+const std::string kUsage =
+    "Usage: KORSWEEP [options] index-file [out-file]\n"
+    "          index-file    name of index file to clean\n"
+    "          out-file      name of cleaned index-file to write\n"
+    "Options:  /?            display this message\n"
+    "          /C            clean all comments, including copy-able ones\n";
+const std::string kQuestion = "Overwrite input file (Y|N)? ";
+const std::string kTemporary = "KORSWEEP.$$$";
+
+const std::string kIndex =
+    "Index of ftp.example.org, 1994-03-01\r\n"
+    "\r\n"
+    "#COMMENT NOCOPY\r\n"
+    "Deleted directories:\r\n"
+    "/pub/cpm/old\r\n"
+    "#ENDCOMMENT\r\n"
+    "Directory /pub/cpm/\r\n"
+    "**NEW** ZMODEM.LBR    12345  03-01-94  File transfer program\r\n"
+    "@KERMIT.LBR    20480  01-15-94  Kermit for CP/M\r\n"
+    "\tcontinued description\r\n"
+    "#COMMENT\r\n"
+    "Note kept as written: **NEW** stays\r\n"
+    "#ENDCOMMENT\r\n"
+    "** NEW DIRECTORY **\r\n"
+    "Directory /pub/new/\r\n"
+    "**new** A.ZIP    100  02-20-94  Archive\r\n"
+    "#COMMENT NOCOPY\r\n"
+    "Deleted or replaced files:\r\n"
+    "OLD.ZIP\r\n"
+    "#ENDCOMMENT\r\n";
+
+const std::string kCleaned =
+    "Index of ftp.example.org, 1994-03-01\r\n"
+    "\r\n"
+    "Directory /pub/cpm/\r\n"
+    "ZMODEM.LBR    12345  03-01-94  File transfer program\r\n"
+    "@KERMIT.LBR    20480  01-15-94  Kermit for CP/M\r\n"
+    "\tcontinued description\r\n"
+    "#COMMENT\r\n"
+    "Note kept as written: **NEW** stays\r\n"
+    "#ENDCOMMENT\r\n"
+    "Directory /pub/new/\r\n"
+    "A.ZIP    100  02-20-94  Archive\r\n";
+
+const std::string kCleanedAll =
+    "Index of ftp.example.org, 1994-03-01\r\n"
+    "\r\n"
+    "Directory /pub/cpm/\r\n"
+    "ZMODEM.LBR    12345  03-01-94  File transfer program\r\n"
+    "@KERMIT.LBR    20480  01-15-94  Kermit for CP/M\r\n"
+    "\tcontinued description\r\n"
+    "Directory /pub/new/\r\n"
+    "A.ZIP    100  02-20-94  Archive\r\n";
+
+std::string report(const std::string& cleaned, int complete, int comment, int partial) {
+  return "Cleaned file is " + cleaned + "\n" +
+         "Complete lines removed: " + std::to_string(complete) + "\n" +
+         "          -in comments: " + std::to_string(comment) + "\n" +
+         "          -other:       " + std::to_string(complete - comment) + "\n" +
+         "Partial lines removed:  " + std::to_string(partial) + "\n";
+}
+
+std::string cleaning(const std::string& name) {
+  return "Cleaning " + name + " ...\n";
+}
+
+harness::ProgramResult korsweep(std::vector<std::string> args, Files files = {},
+                                std::string input = "",
+                                std::function<void(const std::string&)> prepare = nullptr) {
+  return harness::runProgram(
+      KORSWEEP_BINARY, {std::move(args), std::move(files), std::move(input), std::move(prepare)});
+}
+
+// --- Command line ---
+
+TEST(CleanerCommandLineTest, NoArguments) {
+  auto result = korsweep({});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + "Missing one or more required parameters.\n\n" + kUsage);
+  EXPECT_EQ(result.files, Files{});
+}
+
+TEST(CleanerCommandLineTest, UsageVersionAndInvalidParameters) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"/?"}, 0, kBanner + kUsage},
+      {{"in.idx", "out.idx", "-?"}, 0, kBanner + kUsage},
+      {{"--help"}, 0, kBanner + kUsage},
+      {{"--version", "in.idx", "out.idx"}, 0, kBanner},
+      {{"in.idx", "out.idx", "/x"}, 1, kBanner + "Invalid parameter: /X\n\n" + kUsage},
+      {{"-", "/?"}, 1, kBanner + "Invalid parameter: -\n\n" + kUsage},
+      {{"--Help"}, 1, kBanner + "Invalid parameter: --HELP\n\n" + kUsage},
+  };
+  for (const auto& test : cases) {
+    auto result = korsweep(test.args, {{"in.idx", kIndex}});
+    EXPECT_EQ(result.status, test.status) << test.args[0];
+    EXPECT_EQ(result.output, test.output) << test.args[0];
+    EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}})) << test.args[0];  // nothing written
+  }
+}
+
+TEST(CleanerCommandLineTest, CleansIntoOutFile) {
+  auto result = korsweep({"in.idx", "out.idx", "more.idx"}, {{"in.idx", kIndex}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + report("out.idx", 9, 8, 2));
+  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"out.idx", kCleaned}}));
+}
+
+TEST(CleanerCommandLineTest, OptionCAnywhereCleansEveryComment) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"/c", "in.idx", "out.idx"},
+                                                                {"in.idx", "-COMMENTS", "out.idx"},
+                                                                {"in.idx", "out.idx", "-C"}}) {
+    auto result = korsweep(args, {{"in.idx", kIndex}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + report("out.idx", 12, 11, 2));
+    EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"out.idx", kCleanedAll}}));
+  }
+}
+
+TEST(CleanerCommandLineTest, NamesAreUsedAndShownAsTyped) {
+  auto result = korsweep({"In.Idx", "Out.Idx"}, {{"In.Idx", kIndex}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + cleaning("In.Idx") + report("Out.Idx", 9, 8, 2));
+  EXPECT_EQ(result.files, (Files{{"In.Idx", kIndex}, {"Out.Idx", kCleaned}}));
+
+  auto other = korsweep({"IN.IDX", "out.idx"}, {{"in.idx", kIndex}});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.output, kBanner + "open error: input file IN.IDX\n");
+}
+
+// --- Contents ---
+
+TEST(CleanerContentsTest, LineEndsFollowTheIndexFile) {
+  struct {
+    const char* name;
+    std::string index;
+    std::string cleaned;
+  } cases[] = {
+      {"CR LF", "a\r\n**NEW** b\nc", "a\r\nb\r\nc\r\n"},
+      {"bare LF first", "a\n**NEW** b\r\nc", "a\nb\nc\n"},
+      {"no line end at all", "**NEW** a", "a\r\n"},
+      {"empty", "", ""},
+      {"Ctrl-Z ends the input", "a\n\x1a#ENDCOMMENT\n", "a\n"},
+      {"200 and 130 characters", std::string(200, 'y') + "\n" + std::string(130, 'z') + "\n",
+       std::string(130, 'y') + "\n" + std::string(70, 'y') + "\n" + std::string(130, 'z') + "\n\n"},
+  };
+  for (const auto& test : cases) {
+    auto result = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}});
+    EXPECT_EQ(result.status, 0) << test.name;
+    EXPECT_EQ(result.files["out.idx"], test.cleaned) << test.name;
+  }
+  auto empty = korsweep({"in.idx", "out.idx"}, {{"in.idx", ""}});
+  EXPECT_EQ(empty.output, kBanner + cleaning("in.idx") + report("out.idx", 0, 0, 0));
+}
+
+TEST(CleanerContentsTest, CleaningErrorDeletesTheOutput) {
+  struct {
+    std::string index;
+    std::string message;
+  } cases[] = {
+      {"a\n#COMMENT\nb\n", "Error: Unexpected end-of-file (unterminated comment)\n"},
+      {"#COMMENT NOCOPY\n#COMMENT\n#ENDCOMMENT\n", "Error: Nested comment\n"},
+      {"#ENDCOMMENT\n", "Error: Unexpected #ENDCOMMENT directive\n"},
+  };
+  for (const auto& test : cases) {
+    // A named out-file, even one that stood there before, goes.
+    auto named = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}, {"out.idx", "old"}});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.output, kBanner + cleaning("in.idx") + test.message);
+    EXPECT_EQ(named.files, (Files{{"in.idx", test.index}}));
+
+    auto over = korsweep({"in.idx"}, {{"in.idx", test.index}}, "y\n");
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.output, kBanner + kQuestion + "\n" + cleaning("in.idx") + test.message);
+    EXPECT_EQ(over.files, (Files{{"in.idx", test.index}}));
+  }
+}
+
+// --- The overwrite question ---
+
+TEST(CleanerOverwriteTest, Answers) {
+  struct {
+    const char* input;
+    int status;
+    std::string output;
+    Files files;
+  } cases[] = {
+      {"Y\n",
+       0,
+       kQuestion + "\n" + cleaning("in.idx") + report("in.idx", 9, 8, 2),
+       {{"in.idx", kCleaned}}},
+      {"maybe\n",
+       0,
+       kQuestion + kQuestion + kQuestion + "\n" + cleaning("in.idx") + report("in.idx", 9, 8, 2),
+       {{"in.idx", kCleaned}}},
+      {"n\n", 1, kQuestion, {{"in.idx", kIndex}}},
+      {"", 1, kQuestion + "\n", {{"in.idx", kIndex}}},
+      {"what\n",
+       1,
+       kQuestion + kQuestion + kQuestion + kQuestion + kQuestion + "\n",
+       {{"in.idx", kIndex}}},
+  };
+  for (const auto& test : cases) {
+    auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}}, test.input);
+    EXPECT_EQ(result.status, test.status) << test.input;
+    EXPECT_EQ(result.output, kBanner + test.output) << test.input;
+    EXPECT_EQ(result.files, test.files) << test.input;
+  }
+}
+
+TEST(CleanerOverwriteTest, StaleRegularTemporaryFileIsReused) {
+  auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}, {kTemporary, "stale text\n"}}, "y");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files, (Files{{"in.idx", kCleaned}}));
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The index file is replaced in one rename, so another link to it keeps the old text, and
+// the replacement carries the old permission bits.
+TEST(CleanerOverwriteTest, RenamesOverTheIndexAndKeepsItsPermissions) {
+  harness::TempDir place;
+  std::string index = place.file("in.idx");
+  harness::writeFile(index, kIndex);
+  ASSERT_EQ(chmod(index.c_str(), 0604), 0);
+  ASSERT_EQ(link(index.c_str(), place.file("keep.idx").c_str()), 0);
+  auto result = korsweep({index}, {}, "y\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + cleaning(index) + report(index, 9, 8, 2));
+  EXPECT_EQ(result.files, Files{});  // no temporary file left
+  EXPECT_EQ(harness::readFile(index), kCleaned);
+  EXPECT_EQ(modeOf(index), 0604u);
+  EXPECT_EQ(harness::readFile(place.file("keep.idx")), kIndex);
+}
+
+TEST(CleanerOverwriteTest, FailedRenameLeavesTheIndexFile) {
+  // The temporary file lies in the working directory; a rename to another file system fails.
+  const char* elsewhere = "/dev/shm";
+  struct stat shm, tmp;
+  harness::TempDir work;
+  if (stat(elsewhere, &shm) != 0 || stat(work.path().c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev || access(elsewhere, W_OK) != 0) {
+    GTEST_SKIP() << "no second file system to rename across";
+  }
+  std::string index = std::string(elsewhere) + "/korsweep-test-" + std::to_string(getpid());
+  harness::writeFile(index, kIndex);
+  auto result = korsweep({index}, {}, "y\n");
+  std::string left = harness::readFile(index);
+  unlink(index.c_str());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            kBanner + kQuestion + "\n" + cleaning(index) + "Error overwriting input file!\n");
+  EXPECT_EQ(left, kIndex);
+  EXPECT_EQ(result.files, (Files{{kTemporary, kCleaned}}));
+}
+
+TEST(CleanerOverwriteTest, StaleTemporaryFileThatIsNoRegularFileIsRefused) {
+  struct {
+    const char* name;
+    std::function<void(const std::string&)> prepare;
+  } cases[] = {
+      {"symbolic link",
+       [](const std::string& dir) {
+         ASSERT_EQ(symlink("victim.txt", (dir + "/" + kTemporary).c_str()), 0);
+       }},
+      {"dangling symbolic link",
+       [](const std::string& dir) {
+         ASSERT_EQ(symlink("nothing.txt", (dir + "/" + kTemporary).c_str()), 0);
+       }},
+      {"pipe",
+       [](const std::string& dir) {
+         ASSERT_EQ(mkfifo((dir + "/" + kTemporary).c_str(), 0644), 0);
+       }},
+      {"directory",
+       [](const std::string& dir) { ASSERT_EQ(mkdir((dir + "/" + kTemporary).c_str(), 0755), 0); }},
+  };
+  for (const auto& test : cases) {
+    auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}, {"victim.txt", "keep me\n"}}, "y\n",
+                           test.prepare);
+    EXPECT_EQ(result.status, 1) << test.name;
+    EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + "open error: output file KORSWEEP.$$$\n")
+        << test.name;
+    EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"victim.txt", "keep me\n"}})) << test.name;
+  }
+}
+
+TEST(CleanerOverwriteTest, StaleTemporaryDeviceIsRefused) {
+  harness::TempDir probe;
+  std::string node = probe.file("null");
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot mknod";
+  auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}}, "y\n", [](const std::string& dir) {
+    ASSERT_EQ(mknod((dir + "/" + kTemporary).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + "open error: output file KORSWEEP.$$$\n");
+  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
+}
+
+// --- Files that cannot be used ---
+
+TEST(CleanerFaultsTest, IndexFileCannotBeOpened) {
+  auto missing = korsweep({"none.idx", "out.idx"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, kBanner + "open error: input file none.idx\n");
+  EXPECT_EQ(missing.files, Files{});
+
+  auto directory = korsweep({"sub", "out.idx"}, {}, "", [](const std::string& dir) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  });
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.output, kBanner + "open error: input file sub\n");
+  EXPECT_EQ(directory.files, Files{});
+
+  auto overwriteMissing = korsweep({"none.idx"}, {}, "y\n");
+  EXPECT_EQ(overwriteMissing.status, 1);
+  EXPECT_EQ(overwriteMissing.output,
+            kBanner + kQuestion + "\n" + "open error: input file none.idx\n");
+  EXPECT_EQ(overwriteMissing.files, Files{});
+}
+
+TEST(CleanerFaultsTest, UnreadableIndexFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  auto result =
+      korsweep({"in.idx", "out.idx"}, {{"in.idx", kIndex}}, "",
+               [](const std::string& dir) { ASSERT_EQ(chmod((dir + "/in.idx").c_str(), 0), 0); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + "open error: input file in.idx\n");
+}
+
+TEST(CleanerFaultsTest, OutFileCannotBeCreated) {
+  auto result = korsweep({"in.idx", "nodir/out.idx"}, {{"in.idx", kIndex}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + "open error: output file nodir/out.idx\n");
+  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
+}
+
+TEST(CleanerFaultsTest, OutFileThatIsTheIndexFileIsRefused) {
+  auto links = [](const std::string& dir) {
+    ASSERT_EQ(link((dir + "/in.idx").c_str(), (dir + "/hard.idx").c_str()), 0);
+    ASSERT_EQ(symlink("in.idx", (dir + "/soft.idx").c_str()), 0);
+  };
+  for (const char* out : {"in.idx", "./in.idx", "hard.idx", "soft.idx"}) {
+    auto result = korsweep({"in.idx", out}, {{"in.idx", kIndex}}, "", links);
+    EXPECT_EQ(result.status, 1) << out;
+    EXPECT_EQ(result.output, kBanner + "open error: output file " + out + " is the index file\n")
+        << out;
+    EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"hard.idx", kIndex}})) << out;
+  }
+  // Overwriting an index file that is itself the temporary file, or a hard link of it.
+  auto itself = korsweep({kTemporary}, {{kTemporary, kIndex}}, "y\n");
+  EXPECT_EQ(itself.status, 1);
+  EXPECT_EQ(itself.output, kBanner + kQuestion + "\n" + "open error: output file " + kTemporary +
+                               " is the index file\n");
+  EXPECT_EQ(itself.files, (Files{{kTemporary, kIndex}}));
+  auto linked = korsweep({"in.idx"}, {{"in.idx", kIndex}}, "y\n", [](const std::string& dir) {
+    ASSERT_EQ(link((dir + "/in.idx").c_str(), (dir + "/" + kTemporary).c_str()), 0);
+  });
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.output, kBanner + kQuestion + "\n" + "open error: output file " + kTemporary +
+                               " is the index file\n");
+  EXPECT_EQ(linked.files, (Files{{"in.idx", kIndex}, {kTemporary, kIndex}}));
+}
+
+TEST(CleanerFaultsTest, WriteFailureIsReportedAndTheDeviceKept) {
+  auto result = korsweep({"in.idx", "/dev/full"}, {{"in.idx", kIndex}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + "Error writing file /dev/full\n");
+  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
+  struct stat info;
+  ASSERT_EQ(stat("/dev/full", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  // After a filter error, the write failure is reported as well.
+  auto both = korsweep({"in.idx", "/dev/full"}, {{"in.idx", "a\n#ENDCOMMENT\n"}});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.output, kBanner + cleaning("in.idx") +
+                             "Error: Unexpected #ENDCOMMENT directive\n"
+                             "Error writing file /dev/full\n");
+}
+
+TEST(CleanerFaultsTest, NullDeviceIsAnOutFileLikeAnyOther) {
+  auto result = korsweep({"in.idx", "/dev/null"}, {{"in.idx", kIndex}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + report("/dev/null", 9, 8, 2));
+  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
+}
+
+}  // namespace
