@@ -1,0 +1,30 @@
+// The shipped examples are what the programs write: the new index and log of the example pair,
+// and that new index cleaned.
+#include <gtest/gtest.h>
+
+#include "tests/run_program.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+std::string example(const char* name) {
+  return harness::readFile(std::string(EXAMPLES_DIR) + "/" + name);
+}
+
+TEST(Examples, ComparingThePair) {
+  harness::ProgramResult result = harness::runProgram(
+      KORVEN_BINARY, {{"older.idx", "newer.idx", "new.idx", "changes.log"},
+                      {{"older.idx", example("older.idx")}, {"newer.idx", example("newer.idx")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["new.idx"], example("marked.idx"));
+  EXPECT_EQ(result.files["changes.log"], example("changes.log"));
+}
+
+TEST(Examples, CleaningTheNewIndex) {
+  harness::ProgramResult result = harness::runProgram(
+      KORSWEEP_BINARY, {{"marked.idx", "cleaned.idx"}, {{"marked.idx", example("marked.idx")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["cleaned.idx"], example("cleaned.idx"));
+}
+
+}  // namespace
