@@ -1,0 +1,379 @@
+// Whole comparisons through the program: small index pairs, their options, and every byte of
+// the new index, the log and the console that a run leaves.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+struct Counts {
+  int olderDirectories;
+  int newerDirectories;
+  int differences;
+  int newDirectories;
+  int deletedDirectories;
+  int newFiles;
+  int deletedFiles;
+};
+
+const std::string kBanner = "\nKORVEN FTP-index analyzer program, version 2.1\n\n";
+const std::string kLegend =
+    "#COMMENT NOCOPY\nSpecial file indicators:\n  @   get next time\n"
+    "  %   get some time in the future\n  ^   already downloaded\n"
+    "  ^-  downloaded and deleted (some of these may be marked as ^)\n"
+    "  ?   unknown/undecided (possibly download)\n#ENDCOMMENT\n\n";
+
+std::string count(int n, const char* one, const char* many) {
+  return std::to_string(n) + (n == 1 ? one : many);
+}
+
+std::string differences(int n) {
+  if (n == 0) return "no differences encountered.\n";
+  return count(n, " difference", " differences") + " encountered.\n";
+}
+
+// The console of a successful run on old, new, out and log.
+std::string report(const Counts& c) {
+  return kBanner + "Performing pass 1 (read pass):\nOLD: done.\nNEW: done.\n" +
+         "Comparing directory lists ... " + differences(c.differences) +
+         "Performing pass 2 (read/write pass):\ndone.\n\n"
+         "New index written to file OUT\nLog written to file LOG\n" +
+         count(c.olderDirectories, " directory", " directories") + " in OLD, " +
+         count(c.newerDirectories, " directory", " directories") + " in NEW\n(" +
+         count(c.newDirectories, " new directory", " new directories") + ", " +
+         count(c.deletedDirectories, " directory", " directories") + " not found)\n" +
+         count(c.newFiles, " new file", " new files") + ", " +
+         count(c.deletedFiles, " file", " files") + " not found\n";
+}
+
+std::string logFile(const std::string& body, const Counts& c) {
+  std::string log = "KORVEN Log File\nInput files: OLD, NEW\nNew index file: OUT\n\n" + body;
+  if (c.newDirectories + c.deletedDirectories + c.newFiles + c.deletedFiles == 0) {
+    return log + "No changes found!\n";
+  }
+  return log + "\n** Summary **\n   New directories: " + std::to_string(c.newDirectories) +
+         "\n   Deleted directories: " + std::to_string(c.deletedDirectories) +
+         "\n   New files: " + std::to_string(c.newFiles) +
+         "\n   Deleted files: " + std::to_string(c.deletedFiles) + "\n";
+}
+
+// The outputs take the line ends of the newer index: CR LF unless its first one is bare.
+std::string inStyleOf(const std::string& newer, const std::string& text) {
+  size_t lineFeed = newer.find('\n');
+  if (lineFeed != std::string::npos && (lineFeed == 0 || newer[lineFeed - 1] != '\r')) {
+    return text;
+  }
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+harness::ProgramResult korven(std::vector<std::string> args,
+                              std::map<std::string, std::string> files) {
+  harness::ProgramRun run;
+  run.args = std::move(args);
+  run.files = std::move(files);
+  return harness::runProgram(KORVEN_BINARY, run);
+}
+
+std::vector<std::string> names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> result;
+  for (const auto& entry : files) result.push_back(entry.first);
+  return result;
+}
+
+struct MergeRunCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string older;
+  std::string newer;
+  std::string index;  // with bare line feeds; the run writes the newer index's style
+  std::string logBody;
+  Counts counts;
+  std::map<std::string, std::string> extraFiles = {};
+};
+
+class MergeRun : public testing::TestWithParam<MergeRunCase> {};
+
+TEST_P(MergeRun, WritesTheNewIndexAndTheLog) {
+  const MergeRunCase& c = GetParam();
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"old", "new", "out", "log"});
+  std::map<std::string, std::string> files = c.extraFiles;
+  files["old"] = c.older;
+  files["new"] = c.newer;
+  harness::ProgramResult result = korven(args, files);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, report(c.counts));
+  EXPECT_EQ(result.files["out"], inStyleOf(c.newer, c.index));
+  EXPECT_EQ(result.files["log"], inStyleOf(c.newer, logFile(c.logBody, c.counts)));
+  files["out"];
+  files["log"];
+  EXPECT_EQ(names(result.files), names(files));
+  EXPECT_EQ(result.files["old"], c.older);
+  EXPECT_EQ(result.files["new"], c.newer);
+}
+
+const std::string kDeletedInA = "** Deleted or replaced files from directory A\n";
+const std::string kNewInA = "** New files in directory A\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, MergeRun,
+    testing::Values(
+        MergeRunCase{"NewDeletedMovedAndDuplicated",
+                     {"/D"},
+                     "Index of the old archive\nDirectory /pub/a\n@a1.zip 1\n"
+                     "Directory /pub/gone\ng.zip 2\nDirectory /pub/b\n^b1.zip 3\n",
+                     "Index of the archive\nDirectory /pub/b\nb1.zip 3\nDirectory /PUB/A\n"
+                     "a1.zip 1\nDirectory /pub/new\nn.zip 4\nDirectory /pub/b\nb1.zip 5\n",
+                     "Index of the archive\n"
+                     "#COMMENT NOCOPY\n** Deleted directories:\n  /PUB/GONE\n#ENDCOMMENT\n\n"
+                     "Directory /pub/b\n^b1.zip 3\nDirectory /PUB/A\n@a1.zip 1\n"
+                     "** NEW DIRECTORY **\nDirectory /pub/new\nn.zip 4\n"
+                     "Directory /pub/b\n^b1.zip 5\n",
+                     "** Deleted directories:\n  /PUB/GONE\n\n"
+                     "** NEW DIRECTORY **\nDirectory /pub/new\nn.zip 4\n",
+                     {3, 4, 2, 1, 1, 0, 0}},
+        MergeRunCase{"DashIsNoUnderscoreInDirectoryNames",
+                     {"/D"},
+                     "Directory dos-util\n@a.zip\n",
+                     "Directory dos_util\na.zip\n",
+                     "#COMMENT NOCOPY\n** Deleted directories:\n  DOS-UTIL\n#ENDCOMMENT\n\n"
+                     "** NEW DIRECTORY **\nDirectory dos_util\na.zip\n",
+                     "** Deleted directories:\n  DOS-UTIL\n\n"
+                     "** NEW DIRECTORY **\nDirectory dos_util\na.zip\n",
+                     {1, 1, 2, 1, 1, 0, 0}},
+        MergeRunCase{"LegendPrologueAndDeletedDirectoriesInThatOrder",
+                     {},
+                     "Directory a\nx.zip\nDirectory gone\n",
+                     "Title\r\n\r\nDirectory a\r\n\r\nx.zip\r\n",
+                     kLegend + "Title\n\n" +
+                         "#COMMENT NOCOPY\n** Deleted directories:\n  GONE\n#ENDCOMMENT\n\n"
+                         "Directory a\n\nx.zip\n",
+                     "** Deleted directories:\n  GONE\n\n",
+                     {2, 1, 1, 0, 1, 0, 0}},
+        MergeRunCase{"BareLineFeedsOfTheNewerIndex",
+                     {"/D"},
+                     "Directory a\r\n@x.zip\r\n^y.zip\r\n",
+                     "Directory a\n\r\n  \r\nx.zip\r\ny.zip\n",
+                     "Directory a\n\n  \n@x.zip\n^y.zip\n",
+                     "",
+                     {1, 1, 0, 0, 0, 0, 0}},
+        MergeRunCase{"NewDirectoryLastWithoutLineEnd",
+                     {"/D"},
+                     "Directory a\nx.zip\n",
+                     "Directory a\nx.zip\nDirectory b\nz.zip",
+                     "Directory a\nx.zip\n** NEW DIRECTORY **\nDirectory b\nz.zip\n",
+                     "** NEW DIRECTORY **\nDirectory b\nz.zip\n",
+                     {1, 2, 1, 1, 0, 0, 0}},
+        MergeRunCase{"MatchedHeaderLastWithoutLineEnd",
+                     {"/D"},
+                     "Directory a\nx.zip\n",
+                     "Directory b\nDirectory a",
+                     "** NEW DIRECTORY **\nDirectory b\nDirectory a\n#COMMENT NOCOPY\n" +
+                         kDeletedInA + "x.zip\n#ENDCOMMENT\n\n",
+                     "** NEW DIRECTORY **\nDirectory b\n" + kDeletedInA + "x.zip\n\n",
+                     {1, 2, 1, 1, 0, 0, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MergeRun,
+    testing::Values(
+        MergeRunCase{
+            "NewDeletedAndReplaced",
+            {"/D"},
+            "Directory /pub/games\r\n@CHESS21.ZIP 48213 Chess\r\n^TETRIX.ZIP 20110 Blocks\r\n"
+            "\tNeeds a 286\r\n#COMMENT\r\nTETRIX.ZIP is shareware\r\n#ENDCOMMENT\r\n"
+            "UNDEL.ZIP 9120 Undelete\r\n",
+            "Directory /pub/games\r\nCHESS22.ZIP 49990 Chess\r\nTETRIX.ZIP 20110 Blocks\r\n"
+            "\tNeeds a 286\r\n#COMMENT\r\n**NEW** TETRIX.ZIP is shareware\r\n#ENDCOMMENT\r\n"
+            "STARS.ZIP 31337 Shooter\r\n",
+            "Directory /pub/games\n**NEW** CHESS22.ZIP 49990 Chess\n^TETRIX.ZIP 20110 Blocks\n"
+            "\tNeeds a 286\n#COMMENT\nTETRIX.ZIP is shareware\n#ENDCOMMENT\n"
+            "**NEW** STARS.ZIP 31337 Shooter\n#COMMENT NOCOPY\n"
+            "** Deleted or replaced files from directory /PUB/GAMES\n@CHESS21.ZIP 48213 Chess\n"
+            "UNDEL.ZIP 9120 Undelete\n#ENDCOMMENT\n\n",
+            "** New files in directory /PUB/GAMES\nCHESS22.ZIP 49990 Chess\n"
+            "STARS.ZIP 31337 Shooter\n\n"
+            "** Deleted or replaced files from directory /PUB/GAMES\n@CHESS21.ZIP 48213 Chess\n"
+            "UNDEL.ZIP 9120 Undelete\n\n",
+            {1, 1, 0, 0, 0, 2, 2}},
+        MergeRunCase{"MarksCarried",
+                     {"/D"},
+                     "Directory a\n@%^BAZ.ZIP 10\n@QUX.ZIP 5\n^-BAR.ZIP 800\nMY_TOOL.ZIP 7\n",
+                     "Directory a\nbaz.zip 10\n?QUX.ZIP 5\nBAR.ZIP 801\nmy-tool.zip 7\n"
+                     "?NEW.ZIP 9\n",
+                     "Directory a\n@%baz.zip 10\n@QUX.ZIP 5\n^-BAR.ZIP 801\nmy-tool.zip 7\n"
+                     "**NEW** ?NEW.ZIP 9\n",
+                     kNewInA + "?NEW.ZIP 9\n\n",
+                     {1, 1, 0, 0, 0, 1, 0}},
+        MergeRunCase{"MarksOfBothSetsWithB",
+                     {"/D", "/B"},
+                     "Directory a\n@%^BAZ.ZIP 10\n@QUX.ZIP 5\n^-BAR.ZIP 800\nMY_TOOL.ZIP 7\n",
+                     "Directory a\nbaz.zip 10\n?QUX.ZIP 5\nBAR.ZIP 801\nmy-tool.zip 7\n"
+                     "?NEW.ZIP 9\n",
+                     "Directory a\n@%baz.zip 10\n@?QUX.ZIP 5\n^-BAR.ZIP 801\nmy-tool.zip 7\n"
+                     "**NEW** ?NEW.ZIP 9\n",
+                     kNewInA + "?NEW.ZIP 9\n\n",
+                     {1, 1, 0, 0, 0, 1, 0}},
+        MergeRunCase{"LettersAsMarks",
+                     {"/D", "/Cxy"},
+                     "Directory a\nxfoo.zip 1\nYX@bar.zip 2\n",
+                     "Directory a\nFOO.ZIP 3\ny@bar.zip 4\n",
+                     "Directory a\nXFOO.ZIP 3\nYX@bar.zip 4\n",
+                     "",
+                     {1, 1, 0, 0, 0, 0, 0}},
+        MergeRunCase{"ContinuationLinesPassThrough",
+                     {"/D"},
+                     "Directory a\n@x.zip 1\n\tneeds EGA\n",
+                     "Directory a\nx.zip 2\n\tnow for VGA\n",
+                     "Directory a\n@x.zip 2\n\tnow for VGA\n",
+                     "",
+                     {1, 1, 0, 0, 0, 0, 0}},
+        MergeRunCase{"OptionAMakesThemFileLines",
+                     {"/D", "/A"},
+                     "Directory a\n@x.zip 1\n\tneeds EGA\n",
+                     "Directory a\nx.zip 2\n\tnow for VGA\n",
+                     "Directory a\n@x.zip 2\n**NEW** \tnow for VGA\n#COMMENT NOCOPY\n" +
+                         kDeletedInA + "\tneeds EGA\n#ENDCOMMENT\n\n",
+                     kNewInA + "\tnow for VGA\n\n" + kDeletedInA + "\tneeds EGA\n\n",
+                     {1, 1, 0, 0, 0, 1, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MergeRun,
+    testing::Values(MergeRunCase{"NLeavesTheMarksOutOfTheIndexOnly",
+                                 {"/D", "/N"},
+                                 "Directory a\nx.zip\n",
+                                 "Directory a\nx.zip\ny.zip\nDirectory b\nz.zip\n",
+                                 "Directory a\nx.zip\ny.zip\nDirectory b\nz.zip\n",
+                                 kNewInA + "y.zip\n\n** NEW DIRECTORY **\nDirectory b\nz.zip\n",
+                                 {1, 2, 1, 1, 0, 1, 0}},
+                    MergeRunCase{"FLeavesTheListsOutOfTheIndexOnly",
+                                 {"/D", "/F"},
+                                 "Directory a\nx.zip\ny.zip\nDirectory gone\n",
+                                 "Directory a\nx.zip\n",
+                                 "Directory a\nx.zip\n",
+                                 "** Deleted directories:\n  GONE\n\n" + kDeletedInA + "y.zip\n\n",
+                                 {2, 1, 1, 0, 1, 0, 1}},
+                    MergeRunCase{"STitleLinesAsTheyStand",
+                                 {"/D", "/S1"},
+                                 "Directory a\nFiles of a\n\n@x.zip 1\n",
+                                 "Directory a\nFiles of A, new title\n\n  \nx.zip 2\n"
+                                 "Directory b\n#COMMENT NOCOPY\ny.zip\n",
+                                 "Directory a\nFiles of A, new title\n\n  \n@x.zip 2\n"
+                                 "** NEW DIRECTORY **\nDirectory b\n#COMMENT NOCOPY\ny.zip\n",
+                                 "** NEW DIRECTORY **\nDirectory b\n#COMMENT NOCOPY\ny.zip\n",
+                                 {1, 2, 1, 1, 0, 0, 0}},
+                    MergeRunCase{"TopOfFileLines",
+                                 {"/D", "/T2,1"},
+                                 "Directory listing\nDirectory of nothing\nDirectory a\n@x.zip\n",
+                                 "**NEW** Directory listing of 1994\nDirectory a\nx.zip\n",
+                                 "**NEW** Directory listing of 1994\nDirectory a\n@x.zip\n",
+                                 "",
+                                 {1, 1, 0, 0, 0, 0, 0}},
+                    MergeRunCase{
+                        "FormatFile",
+                        {"/D", "@fmt"},
+                        "[games] 2 files\n@chess.zip\ntetrix.zip\n[tools]\nzip.exe\n",
+                        "[GAMES] 3 files\nchess.zip\nmaze.zip\n[tools]\n^zip.exe\n",
+                        "[GAMES] 3 files\n@chess.zip\n**NEW** maze.zip\n#COMMENT NOCOPY\n"
+                        "** Deleted or replaced files from directory GAMES\ntetrix.zip\n"
+                        "#ENDCOMMENT\n\n[tools]\nzip.exe\n",
+                        "** New files in directory GAMES\nmaze.zip\n\n"
+                        "** Deleted or replaced files from directory GAMES\ntetrix.zip\n\n",
+                        {2, 2, 0, 0, 0, 1, 1},
+                        {{"fmt", "dirformat=[%n]\n"}}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+// The newer index is the new index of an earlier run.
+INSTANTIATE_TEST_SUITE_P(
+    EarlierRun, MergeRun,
+    testing::Values(MergeRunCase{
+        "ItsMarkupReplaced",
+        {"/D"},
+        "Directory a\n@x.zip 1\ny.zip 2\nDirectory b\n^z.zip 3\n",
+        "#COMMENT NOCOPY\nSpecial file indicators:\n  @   get next time\n#ENDCOMMENT\n\n"
+        "#COMMENT NOCOPY\n** Deleted directories:\n  OLD\n#ENDCOMMENT\n\n"
+        "** NEW DIRECTORY **\nDirectory a\n**NEW** x.zip 1\n**NEW** w.zip 4\n"
+        "#COMMENT NOCOPY\n** Deleted or replaced files from directory A\ny.zip 2\n"
+        "#ENDCOMMENT\n\n** NEW DIRECTORY **\nDirectory c\n**NEW** c.zip 5\n"
+        "Directory b\nz.zip 3\n",
+        "\n\nDirectory a\n@x.zip 1\n**NEW** w.zip 4\n\n#COMMENT NOCOPY\n" + kDeletedInA +
+            "y.zip 2\n#ENDCOMMENT\n\n** NEW DIRECTORY **\nDirectory c\nc.zip 5\n"
+            "Directory b\n^z.zip 3\n",
+        kNewInA + "w.zip 4\n\n" + kDeletedInA +
+            "y.zip 2\n\n** NEW DIRECTORY **\nDirectory c\nc.zip 5\n",
+        {2, 3, 1, 1, 0, 1, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+std::string directories(int first, int end) {
+  std::string text;
+  for (int i = first; i < end; ++i) {
+    text += "Directory d" + std::to_string(i) + "\nf" + std::to_string(i) + ".zip\n";
+  }
+  return text;
+}
+
+std::string fileLines(const std::string& marks, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += marks + "f" + std::to_string(i) + ".zip 1\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MergeRun,
+    testing::Values(
+        MergeRunCase{"TwoHundredThirtyDirectories",
+                     {"/D"},
+                     directories(0, 230),
+                     directories(1, 230) + "Directory dnew\nnew.zip\n",
+                     "#COMMENT NOCOPY\n** Deleted directories:\n  D0\n#ENDCOMMENT\n\n" +
+                         directories(1, 230) + "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+                     "** Deleted directories:\n  D0\n\n"
+                     "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+                     {230, 230, 2, 1, 1, 0, 0}},
+        MergeRunCase{"FiveHundredLines",
+                     {"/D"},
+                     "Directory a\n" + fileLines("@", 500),
+                     "Directory a\n" + fileLines("", 499) + "g.zip 1\n",
+                     "Directory a\n" + fileLines("@", 499) + "**NEW** g.zip 1\n" +
+                         "#COMMENT NOCOPY\n" + kDeletedInA + "@f499.zip 1\n#ENDCOMMENT\n\n",
+                     kNewInA + "g.zip 1\n\n" + kDeletedInA + "@f499.zip 1\n\n",
+                     {1, 1, 0, 0, 0, 1, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+struct LimitCase {
+  const char* name;
+  std::string older;
+  std::string newer;
+  std::string output;
+};
+
+class MergeRunOverLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(MergeRunOverLimit, FailsWithoutANewIndex) {
+  const LimitCase& c = GetParam();
+  harness::ProgramResult result =
+      korven({"/D", "old", "new", "out", "log"}, {{"old", c.older}, {"new", c.newer}});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, kBanner + "Performing pass 1 (read pass):\n" + c.output +
+                               "Index file not generated, no log file generated\n");
+  EXPECT_EQ(names(result.files), (std::vector<std::string>{"new", "old"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MergeRunOverLimit,
+    testing::Values(
+        LimitCase{"TwoHundredThirtyOneDirectories", directories(0, 230), directories(0, 231),
+                  "OLD: done.\nNEW: \n\nError in file NEW: Maximum directory count exceeded\n"},
+        LimitCase{"FiveHundredOneLines", "Directory a\n" + fileLines("", 501),
+                  "Directory a\n" + fileLines("", 1),
+                  "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+}  // namespace
