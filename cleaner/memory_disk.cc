@@ -12,8 +12,8 @@ constexpr int kMaxLinkDepth = 8;
 
 MemoryDisk::MemoryDisk() {
   handles_.resize(2);
-  handles_[kStandardInput] = {makeNode(Kind::Device), 0, true, false};
-  handles_[kStandardOutput] = {makeNode(Kind::Device), 0, false, true};
+  handles_[kStandardInput] = {makeNode(Kind::Device), "", 0, true, false};
+  handles_[kStandardOutput] = {makeNode(Kind::Device), "", 0, false, true};
 }
 
 std::shared_ptr<MemoryDisk::Node> MemoryDisk::makeNode(Kind kind) {
@@ -93,11 +93,22 @@ void MemoryDisk::failAt(Operation operation, unsigned nth) {
   faults_.emplace_back(operation, nth);
 }
 
+void MemoryDisk::failOn(Operation operation, const std::string& name) {
+  namedFaults_.emplace_back(operation, name);
+}
+
 unsigned MemoryDisk::calls(Operation operation) const {
   return calls_[static_cast<int>(operation)];
 }
 
-bool MemoryDisk::fails(Operation operation) {
+bool MemoryDisk::fails(Operation operation, const std::string& name) {
+  for (const auto& [faulty, faultyName] : namedFaults_) {
+    if (faulty == operation && faultyName == name) {
+      ++calls_[static_cast<int>(operation)];
+      ++calls_[static_cast<int>(Operation::Any)];
+      return true;
+    }
+  }
   unsigned own = ++calls_[static_cast<int>(operation)];
   unsigned any = ++calls_[static_cast<int>(Operation::Any)];
   for (const auto& [faulty, nth] : faults_) {
@@ -106,6 +117,11 @@ bool MemoryDisk::fails(Operation operation) {
     }
   }
   return false;
+}
+
+bool MemoryDisk::fails(Operation operation, int handle) {
+  OpenFile* file = handleFile(handle);
+  return fails(operation, file ? file->name : std::string());
 }
 
 std::string MemoryDisk::resolveName(const std::string& name) const {
@@ -127,8 +143,9 @@ std::shared_ptr<MemoryDisk::Node> MemoryDisk::find(const std::string& name,
   return found->second;
 }
 
-int MemoryDisk::openNode(std::shared_ptr<Node> node, bool readable, bool writable) {
-  handles_.push_back({std::move(node), 0, readable, writable});
+int MemoryDisk::openNode(std::shared_ptr<Node> node, const std::string& name, bool readable,
+                         bool writable) {
+  handles_.push_back({std::move(node), name, 0, readable, writable});
   return static_cast<int>(handles_.size() - 1);
 }
 
@@ -139,34 +156,34 @@ MemoryDisk::OpenFile* MemoryDisk::handleFile(int handle) {
 }
 
 int MemoryDisk::openForReading(const std::string& name) {
-  if (fails(Operation::Open)) return -1;
+  if (fails(Operation::Open, name)) return -1;
   auto node = find(name, true);
   if (!node) return -1;
-  return openNode(node, true, false);
+  return openNode(node, name, true, false);
 }
 
 int MemoryDisk::createForWriting(const std::string& name) {
-  if (fails(Operation::Open)) return -1;
+  if (fails(Operation::Open, name)) return -1;
   std::string key = resolveName(name);
   if (key.empty()) return -1;
   auto& slot = nodes_[key];
   if (!slot) slot = makeNode(Kind::Regular);
   if (slot->kind == Kind::Directory) return -1;
   if (slot->kind == Kind::Regular) slot->data.clear();
-  return openNode(slot, false, true);
+  return openNode(slot, name, false, true);
 }
 
 int MemoryDisk::createRegularFile(const std::string& name) {
-  if (fails(Operation::Open)) return -1;
+  if (fails(Operation::Open, name)) return -1;
   auto& slot = nodes_[name];
   if (!slot) slot = makeNode(Kind::Regular);
   if (slot->kind != Kind::Regular) return -1;
   slot->data.clear();
-  return openNode(slot, false, true);
+  return openNode(slot, name, false, true);
 }
 
 ssize_t MemoryDisk::read(int handle, char* buffer, std::size_t size) {
-  if (fails(Operation::Read)) return -1;
+  if (fails(Operation::Read, handle)) return -1;
   OpenFile* file = handleFile(handle);
   if (!file || !file->readable || file->node->kind == Kind::Directory) return -1;
   const std::string& data = file->node->data;
@@ -178,25 +195,24 @@ ssize_t MemoryDisk::read(int handle, char* buffer, std::size_t size) {
 }
 
 ssize_t MemoryDisk::write(int handle, const char* data, std::size_t size) {
-  if (fails(Operation::Write)) return -1;
+  if (fails(Operation::Write, handle)) return -1;
   OpenFile* file = handleFile(handle);
   if (!file || !file->writable || file->node->writesFail) return -1;
   std::size_t count = transferLimit_ != 0 ? std::min(size, transferLimit_) : size;
-  if (file->node->kind != Kind::Device || handle == kStandardOutput) {
-    file->node->data.append(data, count);
-  }
+  file->node->data.append(data, count);
   return static_cast<ssize_t>(count);
 }
 
 bool MemoryDisk::close(int handle) {
   OpenFile* file = handleFile(handle);
   if (!file) return false;
+  bool failed = fails(Operation::Close, handle);
   file->node = nullptr;  // closed even when the close reports a failure
-  return !fails(Operation::Close);
+  return !failed;
 }
 
 bool MemoryDisk::rename(const std::string& from, const std::string& to) {
-  if (fails(Operation::Rename)) return false;
+  if (fails(Operation::Rename, from)) return false;
   auto found = nodes_.find(from);
   if (found == nodes_.end()) return false;
   auto target = nodes_.find(to);
@@ -208,7 +224,7 @@ bool MemoryDisk::rename(const std::string& from, const std::string& to) {
 }
 
 bool MemoryDisk::unlink(const std::string& name) {
-  if (fails(Operation::Unlink)) return false;
+  if (fails(Operation::Unlink, name)) return false;
   auto found = nodes_.find(name);
   if (found == nodes_.end() || found->second->kind == Kind::Directory) return false;
   nodes_.erase(found);
@@ -228,7 +244,7 @@ FileInfo describeNode(bool regular, bool directory, std::uint64_t inode, unsigne
 }  // namespace
 
 bool MemoryDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
-  if (fails(Operation::Stat)) return false;
+  if (fails(Operation::Stat, name)) return false;
   auto node = find(name, followLinks);
   if (!node) return false;
   info = describeNode(node->kind == Kind::Regular, node->kind == Kind::Directory, node->inode,
@@ -237,7 +253,7 @@ bool MemoryDisk::stat(const std::string& name, bool followLinks, FileInfo& info)
 }
 
 bool MemoryDisk::fstat(int handle, FileInfo& info) {
-  if (fails(Operation::Stat)) return false;
+  if (fails(Operation::Stat, handle)) return false;
   OpenFile* file = handleFile(handle);
   if (!file) return false;
   const Node& node = *file->node;
@@ -247,7 +263,7 @@ bool MemoryDisk::fstat(int handle, FileInfo& info) {
 }
 
 bool MemoryDisk::chmod(int handle, unsigned permissions) {
-  if (fails(Operation::Chmod)) return false;
+  if (fails(Operation::Chmod, handle)) return false;
   OpenFile* file = handleFile(handle);
   if (!file) return false;
   file->node->permissions = permissions & 07777;

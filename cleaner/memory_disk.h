@@ -23,7 +23,7 @@ class MemoryDisk : public Disk {
   void addDirectory(const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
   void addHardLink(const std::string& name, const std::string& existing);
-  // A character device: writes fail like /dev/full's, or vanish like /dev/null's.
+  // A character device: writes fail like /dev/full's, or are kept for inspection.
   void addDevice(const std::string& name, bool writesFail);
 
   bool exists(const std::string& name) const;
@@ -37,6 +37,9 @@ class MemoryDisk : public Disk {
 
   // The nth call (counting from 1) of the operation fails; Any counts every call.
   void failAt(Operation operation, unsigned nth);
+  // Every call of the operation on the file of this name fails; a handle has the name it
+  // was opened by.
+  void failOn(Operation operation, const std::string& name);
   unsigned calls(Operation operation) const;
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
@@ -64,22 +67,25 @@ class MemoryDisk : public Disk {
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
+    std::string name;
     std::size_t position = 0;
     bool readable = false;
     bool writable = false;
   };
   static constexpr int kOperations = 9;
 
-  bool fails(Operation operation);
+  bool fails(Operation operation, const std::string& name);
+  bool fails(Operation operation, int handle);
   std::shared_ptr<Node> makeNode(Kind kind);
   std::shared_ptr<Node> find(const std::string& name, bool followLinks) const;
   std::string resolveName(const std::string& name) const;
-  int openNode(std::shared_ptr<Node> node, bool readable, bool writable);
+  int openNode(std::shared_ptr<Node> node, const std::string& name, bool readable, bool writable);
   OpenFile* handleFile(int handle);
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::vector<OpenFile> handles_;
   std::vector<std::pair<Operation, unsigned>> faults_;
+  std::vector<std::pair<Operation, std::string>> namedFaults_;
   unsigned calls_[kOperations] = {};
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;
