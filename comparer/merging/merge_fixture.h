@@ -14,7 +14,7 @@ namespace korven {
 struct MergeFixture {
   MemoryDisk disk;
   OutputFile consoleOutput{disk};
-  ConsoleWindow console{consoleOutput, false};
+  ConsoleWindow console;
   LineClassifier classifier{HeaderFormat::DirectoryKeyword, {}};
   ComparerOptions options;
   ReadingContext reading{classifier, console, options};
@@ -28,7 +28,7 @@ struct MergeFixture {
   MergeContext context{reading,    newIndex,   log,        counters,
                        olderTable, newerTable, olderLines, newerLines};
 
-  MergeFixture() {
+  explicit MergeFixture(bool terminal = false) : console(consoleOutput, terminal) {
     newIndex.create("new");
     log.create("log");
     newIndex.useBareLineFeeds(true);

@@ -37,9 +37,10 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
   uint16_t newerCount =
       record.lineCount < kMaxDirectoryLines ? record.lineCount : kMaxDirectoryLines;
-  // Read as they stand; at the end of the file a line comes back empty.
+  // Read as they stand; past the end of the file a line reads as empty.
   for (uint16_t i = 0; i < newerCount; ++i) {
-    newer.readLine(context.newerLines.slots[i], kLineCapacity);
+    char* slot = context.newerLines.slots[i];
+    if (!newer.readLine(slot, kLineCapacity)) slot[0] = '\0';
   }
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();

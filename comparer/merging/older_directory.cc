@@ -10,8 +10,8 @@ uint16_t loadOlderDirectory(MergeContext& context, InputFile& older, uint16_t li
   uint16_t kept = 0;
   bool inComment = false;
   for (uint16_t read = 0; read < lineCount; ++read) {
-    // At the end of the file the line comes back empty.
-    older.readLine(reading.line, kLineCapacity);
+    // Past the end of the file a line reads as empty.
+    if (!older.readLine(reading.line, kLineCapacity)) reading.line[0] = '\0';
     if (inComment) {
       inComment = reading.classify() != CommentEnd;
       continue;
