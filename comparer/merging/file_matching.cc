@@ -24,10 +24,121 @@ size_t countMarks(const char* set, const char* name) {
   return count;
 }
 
-// The state of one directory's matching.
+// The key under which namesEqual files a character: a to z as A to Z, '_' as '-'. Two names are
+// equal (namesEqual) exactly when they have the same length and the same keys in every place.
+inline char foldForName(char c) {
+  return c == '_' ? '-' : toUpperAscii(c);
+}
+
+// The older lines of one directory, each classified once: its carried marks and its bare name
+// folded, chained by bare name in slot order. Matching takes the first unmatched line of a
+// chain, which is the first unmatched slot with an equal bare name: the straightforward search.
+class OlderNames {
+ public:
+  static constexpr int16_t kNone = -1;
+
+  // Classifies a copy of every non-empty slot; false, with the classifier as it was, when one of
+  // these classifications would change the active classifier.
+  bool build(MergeContext& context, uint16_t olderCount) {
+    std::memset(buckets_, 0xff, sizeof buckets_);
+    LineClassifier& classifier = context.reading.classifier;
+    const char* set = context.reading.options.SpecialCharacterSet;
+    HeaderFormat format = classifier.active;
+    LineBuffer line;
+    NameBuffer name;
+    for (uint16_t j = 0; j < olderCount; ++j) {
+      const char* slotText = context.olderLines.slots[j];
+      if (slotText[0] == '\0') continue;
+      std::memcpy(line, slotText, kLineCapacity);
+      line[kLineCapacity - 1] = '\0';
+      classifier(line, name);
+      if (classifier.active != format) {
+        classifier.active = format;
+        return false;
+      }
+      Slot& slot = slots_[j];
+      size_t marks = countMarks(set, name);
+      slot.carried = static_cast<uint8_t>(marks < kCarriedMarks ? marks : kCarriedMarks);
+      std::memcpy(slot.marks, name, slot.carried);
+      slot.length = static_cast<uint8_t>(fold(name + marks, slot.key, slot.hash));
+      slot.next = kNone;
+      Bucket& bucket = findBucket(slot.key, slot.length, slot.hash);
+      if (bucket.first == kNone) {
+        bucket.first = bucket.head = bucket.tail = static_cast<int16_t>(j);
+      } else {
+        slots_[bucket.tail].next = static_cast<int16_t>(j);
+        bucket.tail = static_cast<int16_t>(j);
+      }
+    }
+    return true;
+  }
+
+  // The first unmatched slot whose bare name equals bareName, now taken; or kNone.
+  int16_t take(const char* bareName) {
+    char key[kNameCapacity];
+    uint32_t hash;
+    size_t length = fold(bareName, key, hash);
+    Bucket& bucket = findBucket(key, length, hash);
+    int16_t j = bucket.head;
+    if (j != kNone) bucket.head = slots_[j].next;
+    return j;
+  }
+
+  std::string_view carriedMarks(int16_t j) const { return {slots_[j].marks, slots_[j].carried}; }
+
+ private:
+  static constexpr size_t kBuckets = 1024;  // a power of two, over twice the slots
+
+  struct Slot {
+    uint32_t hash;
+    int16_t next;  // the next slot of the same bare name
+    uint8_t length;
+    uint8_t carried;
+    char marks[kCarriedMarks];
+    char key[kNameCapacity];
+  };
+  // first: the slot whose key the bucket holds; head: its chain's first unmatched slot.
+  // A free bucket has all three kNone.
+  struct Bucket {
+    int16_t first;
+    int16_t head;
+    int16_t tail;
+  };
+
+  static size_t fold(const char* name, char* key, uint32_t& hash) {
+    uint32_t h = 2166136261u;
+    size_t length = 0;
+    for (; name[length] != '\0' && length < kMaxNameLength; ++length) {
+      char c = foldForName(name[length]);
+      key[length] = c;
+      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    hash = h ^ static_cast<uint32_t>(length);
+    return length;
+  }
+
+  // The bucket of key, or the free bucket where it would go.
+  Bucket& findBucket(const char* key, size_t length, uint32_t hash) {
+    for (size_t at = hash & (kBuckets - 1);; at = (at + 1) & (kBuckets - 1)) {
+      Bucket& bucket = buckets_[at];
+      if (bucket.first == kNone) return bucket;
+      const Slot& slot = slots_[bucket.first];
+      if (slot.hash == hash && slot.length == length && std::memcmp(slot.key, key, length) == 0) {
+        return bucket;
+      }
+    }
+  }
+
+  Slot slots_[kMaxDirectoryLines];
+  Bucket buckets_[kBuckets];
+};
+
+// The state of one directory's matching. With older names (the cached search) or without (the
+// straightforward one); everything else is the same code.
 struct FileMatching {
   MergeContext& context;
   uint16_t olderCount;
+  OlderNames* olderNames = nullptr;
   const char* set = context.reading.options.SpecialCharacterSet;
   uint16_t newFilesHere = 0;
   LineBuffer olderLine = {};
@@ -47,8 +158,14 @@ struct FileMatching {
     return count;
   }
 
-  // The first unmatched older slot with the same bare name, or olderCount.
-  uint16_t findOlder(const char* bareName, size_t& carried) {
+  // The first unmatched older slot with the same bare name, or olderCount; its carried marks.
+  uint16_t findOlder(const char* bareName, std::string_view& carried) {
+    if (olderNames != nullptr) {
+      int16_t j = olderNames->take(bareName);
+      if (j == OlderNames::kNone) return olderCount;
+      carried = olderNames->carriedMarks(j);
+      return static_cast<uint16_t>(j);
+    }
     for (uint16_t j = 0; j < olderCount; ++j) {
       const char* slot = context.olderLines.slots[j];
       if (slot[0] == '\0') continue;
@@ -57,7 +174,7 @@ struct FileMatching {
       context.reading.classifier(olderLine, olderName);
       size_t marks = countMarks(set, olderName);
       if (namesEqual(olderName + marks, bareName)) {
-        carried = marks < kCarriedMarks ? marks : kCarriedMarks;
+        carried = std::string_view(olderName, marks < kCarriedMarks ? marks : kCarriedMarks);
         return j;
       }
     }
@@ -80,12 +197,11 @@ struct FileMatching {
     const ComparerOptions& options = context.reading.options;
     const char* line = context.reading.line;
     size_t ownMarks = countMarks(set, context.reading.name);
-    size_t carried = 0;
+    std::string_view carried;
     uint16_t j = findOlder(context.reading.name + ownMarks, carried);
     OutputFile& index = context.newIndex;
     if (j < olderCount) {
-      // The older name was last classified into olderName by findOlder.
-      index.write(std::string_view(olderName, carried));
+      index.write(carried);
       index.write(options.has(allowBothSets) ? line : line + ownMarks);
       context.olderLines.slots[j][0] = '\0';
     } else {
@@ -95,7 +211,58 @@ struct FileMatching {
     }
     index.endLine();
   }
+
+  int run(uint16_t newerCount) {
+    ReadingContext& reading = context.reading;
+    OutputFile& index = context.newIndex;
+    for (uint16_t i = 0; i < newerCount;) {
+      const char* slot = newerSlot(i++);
+      if (slot[0] == '\0') {
+        index.endLine();
+        continue;
+      }
+      if (isContinuationLine(reading.options, slot)) {
+        index.writeLine(slot);
+        continue;
+      }
+      std::memcpy(reading.line, slot, kLineCapacity);
+      reading.line[kLineCapacity - 1] = '\0';
+      LineKind kind = reading.classify();
+      if (kind == CommentStart) {
+        index.writeLine(reading.line);
+        i = passCommentBlock(i, newerCount, true);
+      } else if (kind == NoCopyCommentStart) {
+        i = passCommentBlock(i, newerCount, false);
+      } else {
+        matchFileLine();
+      }
+    }
+    if (newFilesHere != 0) context.log.endLine();
+    return 0;
+  }
 };
+
+bool straightforwardMatching = false;
+
+// Whether classifying any non-empty newer slot would change the active classifier.
+bool newerLinesSwitchClassifier(MergeContext& context, uint16_t newerCount) {
+  LineClassifier& classifier = context.reading.classifier;
+  HeaderFormat format = classifier.active;
+  LineBuffer line;
+  NameBuffer name;
+  for (uint16_t i = 0; i < newerCount; ++i) {
+    const char* slot = context.newerLines.slots[i];
+    if (slot[0] == '\0') continue;
+    std::memcpy(line, slot, kLineCapacity);
+    line[kLineCapacity - 1] = '\0';
+    classifier(line, name);
+    if (classifier.active != format) {
+      classifier.active = format;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -107,34 +274,39 @@ bool namesEqual(const char* a, const char* b) {
   return *a == '\0' && *b == '\0';
 }
 
-int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
+void setStraightforwardMatching(bool on) {
+  straightforwardMatching = on;
+}
+
+int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
   FileMatching matching{context, olderCount};
-  ReadingContext& reading = context.reading;
-  OutputFile& index = context.newIndex;
-  for (uint16_t i = 0; i < newerCount;) {
-    const char* slot = matching.newerSlot(i++);
-    if (slot[0] == '\0') {
-      index.endLine();
-      continue;
-    }
-    if (isContinuationLine(reading.options, slot)) {
-      index.writeLine(slot);
-      continue;
-    }
-    std::memcpy(reading.line, slot, kLineCapacity);
-    reading.line[kLineCapacity - 1] = '\0';
-    LineKind kind = reading.classify();
-    if (kind == CommentStart) {
-      index.writeLine(reading.line);
-      i = matching.passCommentBlock(i, newerCount, true);
-    } else if (kind == NoCopyCommentStart) {
-      i = matching.passCommentBlock(i, newerCount, false);
-    } else {
-      matching.matchFileLine();
-    }
+  return matching.run(newerCount);
+}
+
+// Why the cache gives the same bytes. A classification is a function of the line and the active
+// classifier; its one side effect is that the auto-detecting classifier installs a format when
+// it meets a header. With a fixed format (every format but AutoDetect) nothing can change the
+// classifier, so the straightforward search's repeated classifications of an older line all
+// give what the one classification here gave, and the names, marks and matches are the same.
+// With AutoDetect still active, the cache is used only when no classification of this
+// directory's matching could switch it: build() classifies every older slot, and
+// newerLinesSwitchClassifier every newer slot, on copies, and restores the classifier if one
+// switches; either failing sends the directory, with nothing written yet, to the straightforward
+// search. (Each newer slot is classified at most once by the matching, as read; each older slot
+// as stored, the straightforward search classifying only stored slots.) In practice the check
+// fires only for older lines that loading changed in place: every line the merge pass classifies
+// was classified by the read pass with the same piece boundaries, and if AutoDetect is still
+// active none of those was a header in any format; but an older line stored without its leading
+// "**NEW** " (say "**NEW** Directory x") is a new text that can be one.
+int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
+  static OlderNames olderNames;
+  bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
+  if (straightforwardMatching || !olderNames.build(context, olderCount) ||
+      (detecting && newerLinesSwitchClassifier(context, newerCount))) {
+    return matchFilesStraightforward(context, newerCount, olderCount);
   }
-  if (matching.newFilesHere != 0) context.log.endLine();
-  return 0;
+  FileMatching matching{context, olderCount, &olderNames};
+  return matching.run(newerCount);
 }
 
 }  // namespace korven
