@@ -101,22 +101,38 @@ unsigned MemoryDisk::calls(Operation operation) const {
   return calls_[static_cast<int>(operation)];
 }
 
+void MemoryDisk::failFileOperation(Operation operation, unsigned nth, bool fromThereOn) {
+  fileFaultOn_ = operation;
+  fileFaultAt_ = nth;
+  fileFaultFromThereOn_ = fromThereOn;
+}
+
+// Standard input and output have no name.
+bool MemoryDisk::fileFault(Operation operation, const std::string& name) {
+  if (name.empty() || (fileFaultOn_ != Operation::Any && fileFaultOn_ != operation)) return false;
+  ++fileCalls_;
+  bool hit = fileFaultAt_ != 0 &&
+             (fileCalls_ == fileFaultAt_ || (fileFaultFromThereOn_ && fileCalls_ > fileFaultAt_));
+  if (hit) {
+    faultMet_ = true;
+    faultedKinds_ |= 1u << static_cast<int>(operation);
+  }
+  return hit;
+}
+
 bool MemoryDisk::fails(Operation operation, const std::string& name) {
+  bool hit = fileFault(operation, name);
   for (const auto& [faulty, faultyName] : namedFaults_) {
-    if (faulty == operation && faultyName == name) {
-      ++calls_[static_cast<int>(operation)];
-      ++calls_[static_cast<int>(Operation::Any)];
-      return true;
-    }
+    if (faulty == operation && faultyName == name) hit = true;
   }
   unsigned own = ++calls_[static_cast<int>(operation)];
   unsigned any = ++calls_[static_cast<int>(Operation::Any)];
   for (const auto& [faulty, nth] : faults_) {
     if ((faulty == operation && nth == own) || (faulty == Operation::Any && nth == any)) {
-      return true;
+      hit = true;
     }
   }
-  return false;
+  return hit;
 }
 
 bool MemoryDisk::fails(Operation operation, int handle) {

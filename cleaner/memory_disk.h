@@ -41,6 +41,15 @@ class MemoryDisk : public Disk {
   // was opened by.
   void failOn(Operation operation, const std::string& name);
   unsigned calls(Operation operation) const;
+  // Counts operations on named files only (not standard input or output) of the given kind,
+  // or of every kind with Any, from 1: number nth fails, and with fromThereOn every one after.
+  void failFileOperation(Operation operation, unsigned nth, bool fromThereOn);
+  unsigned fileOperations() const { return fileCalls_; }
+  bool faultMet() const { return faultMet_; }
+  // Whether a fault set by failFileOperation hit an operation of this kind.
+  bool faultMetOn(Operation operation) const {
+    return (faultedKinds_ >> static_cast<int>(operation)) & 1;
+  }
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
 
@@ -75,6 +84,7 @@ class MemoryDisk : public Disk {
   static constexpr int kOperations = 9;
 
   bool fails(Operation operation, const std::string& name);
+  bool fileFault(Operation operation, const std::string& name);
   bool fails(Operation operation, int handle);
   std::shared_ptr<Node> makeNode(Kind kind);
   std::shared_ptr<Node> find(const std::string& name, bool followLinks) const;
@@ -87,6 +97,12 @@ class MemoryDisk : public Disk {
   std::vector<std::pair<Operation, unsigned>> faults_;
   std::vector<std::pair<Operation, std::string>> namedFaults_;
   unsigned calls_[kOperations] = {};
+  Operation fileFaultOn_ = Operation::Any;
+  unsigned fileFaultAt_ = 0;
+  bool fileFaultFromThereOn_ = false;
+  unsigned fileCalls_ = 0;
+  bool faultMet_ = false;
+  unsigned faultedKinds_ = 0;
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;
 };

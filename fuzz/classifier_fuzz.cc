@@ -1,9 +1,12 @@
 // Every classifier on any line: names are at most 50 characters and hold no lower-case ASCII
-// letter, and the line changes only by losing one leading "**NEW** ".
+// letter, the line changes only by losing one leading "**NEW** ", and a comment directive,
+// found as the rules on tokens and case say, decides the kind before anything else.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "comparer/reading/line_classifier.h"
 #include "comparer/reading/markup.h"
@@ -31,6 +34,27 @@ size_t setUp(LineClassifier& classifier, const uint8_t* data, size_t size) {
   return used;
 }
 
+// The directive rules told once more, on whole tokens split by the six delimiters.
+LineKind expectedDirective(const char* line) {
+  if (line[0] != '#') return Blank;
+  std::vector<std::string> tokens;
+  std::string token;
+  for (const char* c = line + 1;; ++c) {
+    if (*c == '\0' || isTokenDelimiter(*c)) {
+      if (!token.empty()) tokens.push_back(token);
+      token.clear();
+      if (*c == '\0') break;
+    } else {
+      token += toUpperAscii(*c);
+    }
+  }
+  if (tokens.empty()) return Blank;
+  if (tokens[0] == "COMMENT") {
+    return tokens.size() > 1 && tokens[1] == "NOCOPY" ? NoCopyCommentStart : CommentStart;
+  }
+  return tokens[0] == "ENDCOMMENT" ? CommentEnd : Blank;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineBuffer before;
   std::memcpy(before, line, sizeof line);
   HeaderFormat format = classifier.active;
+  LineKind directive = matchCommentDirective(line);
+  if (directive != expectedDirective(line) || std::strcmp(line, before) != 0) abort();
   NameBuffer name;
   std::memset(name, 'x', sizeof name);
   LineKind kind = classifier(line, name);
@@ -51,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (*c >= 'a' && *c <= 'z') abort();
   }
   if (kind != FileLine && kind != DirectoryHeader && name[0] != '\0') abort();
+  if (directive != Blank && kind != directive) abort();
   bool marked = equalsIgnoringCase(before, kNewFileMarker, 8);
   if (std::strcmp(line, before) != 0 && !(marked && std::strcmp(line, before + 8) == 0)) abort();
   // Only the detecting classifier hands over, and only to a built-in format, on a header.

@@ -1,6 +1,9 @@
 // A whole comparison on an older and a newer index and an option set decoded from the input,
-// on files in memory: the run either succeeds with a new index and a log, or leaves neither,
-// and the inputs are never changed.
+// on files in memory, with a file operation failing (once or from there on) as the input
+// decides. The inputs are never changed and a device is never removed; a run either succeeds
+// with the new index and the log the same run writes without the fault, or fails and leaves
+// neither, except where the fault itself keeps one (a failed removal, a stat that cannot tell
+// a regular file).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +13,9 @@
 #include "comparer/reading/memory_disk.h"
 
 namespace {
+
+using Disk = korven::MemoryDisk;
+using Operation = Disk::Operation;
 
 std::vector<std::string> options(uint8_t bits, uint8_t numbers) {
   std::vector<std::string> args;
@@ -23,33 +29,92 @@ std::vector<std::string> options(uint8_t bits, uint8_t numbers) {
   return args;
 }
 
+struct Setup {
+  std::string older;
+  std::string newer;
+  std::string format;  // empty: none
+  std::vector<std::string> args;
+  bool logIsDevice = false;
+};
+
+int run(const Setup& setup, Disk& disk) {
+  disk.files["old"] = setup.older;
+  disk.files["new"] = setup.newer;
+  if (!setup.format.empty()) disk.files["fmt"] = setup.format;
+  if (setup.logIsDevice) disk.devices.insert("log");
+  disk.input = "description\n";
+  std::vector<std::string> args = setup.args;
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return korven::runComparer(static_cast<int>(argv.size()), argv.data(), disk);
+}
+
+const std::string* find(const Disk& disk, const char* name) {
+  auto found = disk.files.find(name);
+  return found == disk.files.end() ? nullptr : &found->second;
+}
+
+bool same(const std::string* a, const std::string* b) {
+  return a ? b && *a == *b : !b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
-  korven::MemoryDisk disk;
-  std::string rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+  if (size < 5) return 0;
+  Setup setup;
+  std::string rest(reinterpret_cast<const char*>(data) + 5, size - 5);
   size_t split = rest.find("\n===\n");
-  std::string older = rest.substr(0, split);
-  std::string newer = split == std::string::npos ? older : rest.substr(split + 5);
-  disk.files["old"] = older;
-  disk.files["new"] = newer;
-  disk.input = "description\n";
-  std::vector<std::string> args = options(data[0], data[1]);
+  setup.older = rest.substr(0, split);
+  setup.newer = split == std::string::npos ? setup.older : rest.substr(split + 5);
+  setup.args = options(data[0], data[1]);
   if (data[2] & 1) {
-    disk.files["fmt"] = "dirformat=" + std::string(1, static_cast<char>('A' + data[3] % 26)) +
-                        " %n" + (data[2] & 2 ? ":" : "");
-    args.push_back("@fmt");
+    setup.format = "dirformat=" + std::string(1, static_cast<char>('A' + data[3] % 26)) + " %n" +
+                   (data[2] & 2 ? ":" : "");
+    setup.args.push_back("@fmt");
   }
-  for (const char* name : {"old", "new", "out", "log"}) args.push_back(name);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  int status = korven::runComparer(static_cast<int>(argv.size()), argv.data(), disk);
+  setup.logIsDevice = data[2] & 4;
+  for (const char* name : {"old", "new", "out", "log"}) setup.args.push_back(name);
 
-  if (disk.files["old"] != older || disk.files["new"] != newer) abort();
-  bool written = disk.files.count("out") == 1 && disk.files.count("log") == 1;
-  bool nothing = disk.files.count("out") == 0 && disk.files.count("log") == 0;
-  if (status == 0 ? !written : !nothing) abort();
-  if (status != 0 && status != 255) abort();
+  Disk plain;
+  int expected = run(setup, plain);
+  static const Operation kinds[] = {Operation::Any,   Operation::Open,   Operation::Create,
+                                    Operation::Read,  Operation::Write,  Operation::Seek,
+                                    Operation::Close, Operation::Remove, Operation::Stat};
+  Disk disk;
+  disk.faultOn = kinds[(data[2] >> 4) % 9];
+  disk.failAt = data[4];
+  disk.failFromThereOn = data[2] & 8;
+  int status = run(setup, disk);
+
+  for (const Disk* each : {&plain, &disk}) {
+    if (*find(*each, "old") != setup.older || *find(*each, "new") != setup.newer) abort();
+    if (each->devicesRemoved != 0) abort();
+  }
+  if (expected != 0 && expected != 255 && expected != 1) abort();
+  bool written = find(plain, "out") && (setup.logIsDevice || find(plain, "log"));
+  bool nothing = !find(plain, "out") && (setup.logIsDevice || !find(plain, "log"));
+  if (expected == 0 ? !written : !nothing) abort();
+
+  if (!disk.faultMet) {
+    if (status != expected || disk.output != plain.output || disk.files != plain.files) abort();
+    return 0;
+  }
+  if (status == 0) {
+    if (expected != 0 || !same(find(disk, "out"), find(plain, "out"))) abort();
+    // A log that cannot be created is no failure: the run goes on without it.
+    const std::string lost = "Error opening log file, changes will not be logged.\n";
+    bool logLost =
+        disk.output.find(lost) != std::string::npos && plain.output.find(lost) == std::string::npos;
+    if (logLost ? find(disk, "log") != nullptr
+                : !same(find(disk, "log"), find(plain, "log")) || disk.output != plain.output) {
+      abort();
+    }
+    return 0;
+  }
+  if (status != 255 && status != 1) abort();
+  if (disk.output.find("New index written to file") != std::string::npos) abort();
+  if (disk.faultMetOn(Operation::Remove) || disk.faultMetOn(Operation::Stat)) return 0;
+  if (find(disk, "out") || (!setup.logIsDevice && find(disk, "log"))) abort();
   return 0;
 }

@@ -8,14 +8,17 @@ namespace korven {
 
 FileIdentity MemoryDisk::identityOf(const std::string& name) const {
   if (!files.count(name)) return {};
-  return {true, true, 1, std::hash<std::string>{}(name)};
+  return {true, devices.count(name) == 0, 1, std::hash<std::string>{}(name)};
 }
 
 bool MemoryDisk::fault(Operation operation) {
   if (faultOn != Operation::Any && faultOn != operation) return false;
   ++operations;
   bool hit = failAt != 0 && (operations == failAt || (failFromThereOn && operations > failAt));
-  if (hit) faultMet = true;
+  if (hit) {
+    faultMet = true;
+    faultedKinds |= 1u << static_cast<int>(operation);
+  }
   return hit;
 }
 
@@ -33,7 +36,7 @@ int MemoryDisk::openForReading(const char* name) {
 
 int MemoryDisk::createForWriting(const char* name) {
   if (fault(Operation::Create)) return -1;
-  files[name].clear();
+  if (!devices.count(name)) files[name].clear();
   open_.push_back({name, 0, true, true});
   return static_cast<int>(open_.size() - 1);
 }
@@ -84,6 +87,10 @@ bool MemoryDisk::close(int number) {
 
 bool MemoryDisk::remove(const char* name) {
   if (fault(Operation::Remove)) return false;
+  if (devices.count(name)) {
+    ++devicesRemoved;
+    return true;
+  }
   return files.erase(name) == 1;
 }
 

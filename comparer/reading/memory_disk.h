@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class MemoryDisk final : public Disk {
   std::string input;   // standard input
   std::string output;  // standard output
   bool terminal = false;
+  // Names of non-regular files (a terminal, a null device): written to like any file, but a run
+  // must never remove them; a removal that happens all the same is counted, and the name kept.
+  std::set<std::string> devices;
+  int devicesRemoved = 0;
 
   enum class Operation { Any, Open, Create, Read, Write, Seek, Close, Remove, Stat };
 
@@ -27,6 +32,11 @@ class MemoryDisk final : public Disk {
   bool failFromThereOn = false;
   uint64_t operations = 0;
   bool faultMet = false;
+  // Whether the fault hit an operation of this kind.
+  bool faultMetOn(Operation operation) const {
+    return (faultedKinds >> static_cast<int>(operation)) & 1;
+  }
+  unsigned faultedKinds = 0;
 
   int openForReading(const char* name) override;
   int createForWriting(const char* name) override;
