@@ -30,7 +30,11 @@ enum class CleanerError {
 // Reads to the end of the input or to the first fault and adds to the counters. A read
 // error ends the loop like the end of the input but is no pairing fault: the caller asks
 // the reader. Write failures are left to the caller too. Opens, closes and reports nothing.
+// Lines that need no change are passed on in runs, straight from the reader's buffer.
 CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOptions& options,
                         CleanerCounters& counters);
+// The same filter one readLine() at a time: the reference for tests.
+CleanerError cleanIndexLineByLine(LineReader& input, LineWriter& output,
+                                  const CleanerOptions& options, CleanerCounters& counters);
 
 }  // namespace korsweep

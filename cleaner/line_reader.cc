@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korsweep {
 
@@ -11,9 +12,10 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
 }  // namespace
 
-LineReader::LineReader(Disk& disk, int handle, std::size_t bufferSize)
+LineReader::LineReader(Disk& disk, int handle, std::size_t bufferSize, std::string name)
     : disk_(disk),
       handle_(handle),
+      name_(std::move(name)),
       size_(std::max<std::size_t>(bufferSize, 1)),
       buffer_(new char[size_]) {}
 
@@ -39,11 +41,44 @@ bool LineReader::start() {
   if (!fill(0)) return !failed_;
   const char* lineFeed;
   while (!(lineFeed = static_cast<const char*>(std::memchr(buffer_.get(), kLineFeed, end_)))) {
-    if (end_ == size_ || !fill(end_)) return true;
+    if (drained_) return true;  // no line feed before the end or a Ctrl-Z: CR LF
+    if (end_ == size_) {
+      findLineEndBeyondBuffer();
+      return true;
+    }
+    if (!fill(end_)) return true;
   }
   bool bare = lineFeed == buffer_.get() || lineFeed[-1] != kCarriageReturn;
   lineEnd_ = bare ? LineEnd::Lf : LineEnd::CrLf;
   return true;
+}
+
+// The first line fills the buffer: a second handle reads on to the first line feed (or Ctrl-Z,
+// or the end), through a small buffer of its own, while this one keeps its place. Without a
+// name, or when the second reading fails, the style stays CR LF; the real pass then meets any
+// read error itself.
+void LineReader::findLineEndBeyondBuffer() {
+  if (name_.empty()) return;
+  int handle = disk_.openForReading(name_);
+  if (handle < 0) return;
+  char block[4096];
+  char previous = 0;
+  for (;;) {
+    ssize_t got = disk_.read(handle, block, sizeof block);
+    if (got <= 0) break;
+    std::size_t count = static_cast<std::size_t>(got);
+    const char* stop = static_cast<const char*>(std::memchr(block, kEndOfText, count));
+    if (stop) count = static_cast<std::size_t>(stop - block);
+    if (const void* found = std::memchr(block, kLineFeed, count)) {
+      const char* lineFeed = static_cast<const char*>(found);
+      char before = lineFeed == block ? previous : lineFeed[-1];
+      lineEnd_ = before == kCarriageReturn ? LineEnd::CrLf : LineEnd::Lf;
+      break;
+    }
+    if (stop || count == 0) break;
+    previous = block[count - 1];
+  }
+  disk_.close(handle);
 }
 
 bool LineReader::refill() {

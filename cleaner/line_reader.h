@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "cleaner/disk.h"
@@ -27,9 +28,13 @@ struct LineBuffer {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+  // Large enough that a read costs little per byte, small enough to stay in the cache.
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
 
-  LineReader(Disk& disk, int handle, std::size_t bufferSize = kDefaultBufferSize);
+  // name, when given, lets start() open the file a second time to find the first line end of
+  // a first line longer than the buffer.
+  LineReader(Disk& disk, int handle, std::size_t bufferSize = kDefaultBufferSize,
+             std::string name = {});
 
   // Reads ahead to the first line end (or the end of the input, or a full buffer) so that
   // lineEnd() is known before the first line is written. False when the very first read
@@ -40,6 +45,13 @@ class LineReader {
 
   // False at the end of the input, or after a read error.
   bool readLine(LineBuffer& line);
+  // The unread bytes of the buffer as stored, carriage returns included, for a caller that takes
+  // whole lines from it itself; consume() then passes over what it took. Empty when a read is
+  // needed, which readLine() does.
+  std::string_view buffered() const {
+    return std::string_view(buffer_.get() + position_, end_ - position_);
+  }
+  void consume(std::size_t count) { position_ += count; }
   // A read error, as opposed to the end of the input.
   bool failed() const { return failed_; }
   // Bytes consumed so far, carriage returns included.
@@ -47,11 +59,13 @@ class LineReader {
 
  private:
   bool fill(std::size_t at);
+  void findLineEndBeyondBuffer();
   bool refill();
   void takeFromBuffer(LineBuffer& line, std::size_t count);
 
   Disk& disk_;
   int handle_;
+  std::string name_;
   std::size_t size_;
   std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;  // next unread byte

@@ -28,7 +28,7 @@ void LineWriter::write(std::string_view text) {
   if (failed_) return;
   if (text.size() > size_ - used_) {
     if (!flush()) return;
-    if (text.size() >= size_) {
+    if (text.size() >= size_ / 2) {
       writeThrough(text.data(), text.size());
       return;
     }

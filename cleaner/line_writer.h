@@ -13,10 +13,11 @@ namespace korsweep {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
 
   LineWriter(Disk& disk, int handle, LineEnd lineEnd, std::size_t bufferSize = kDefaultBufferSize);
 
+  // Text of half the buffer or more is written straight from where it stands.
   void write(std::string_view text);
   void endLine();
   void writeLine(std::string_view text) {
@@ -29,6 +30,7 @@ class LineWriter {
   // Flushes and closes the handle; false if either failed. The handle is closed in any case.
   bool close();
   bool failed() const { return failed_; }
+  std::string_view lineEnd() const { return lineEnd_; }
 
  private:
   void writeThrough(const char* data, std::size_t size);

@@ -1,0 +1,159 @@
+// The cleaner's fast path against the filter one readLine() at a time, on generated indexes
+// read through buffers of many sizes: the same bytes, counters, result and read state.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "cleaner/clean_index.h"
+#include "cleaner/cleaner_run.h"
+#include "cleaner/memory_disk.h"
+
+namespace korsweep {
+namespace {
+
+struct Outcome {
+  CleanerError result;
+  std::string output;
+  CleanerCounters counters;
+  bool readFailed;
+};
+
+Outcome run(const std::string& input, bool fast, bool cleanAll, std::size_t readBuffer,
+            std::size_t writeBuffer, std::size_t transfer, unsigned failingRead) {
+  MemoryDisk disk;
+  disk.addFile("in", input);
+  disk.limitTransfer(transfer);
+  if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
+  LineReader reader(disk, disk.openForReading("in"), readBuffer);
+  reader.start();
+  LineWriter writer(disk, disk.createForWriting("out"), reader.lineEnd(), writeBuffer);
+  Outcome o{};
+  CleanerOptions options{cleanAll};
+  o.result = fast ? cleanIndex(reader, writer, options, o.counters)
+                  : cleanIndexLineByLine(reader, writer, options, o.counters);
+  writer.close();
+  o.output = disk.content("out");
+  o.readFailed = reader.failed();
+  return o;
+}
+
+std::string generate(std::mt19937& random) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  static const char* const kLines[] = {"FOO.ZIP 123 A tool",
+                                       "**NEW** BAR.ZIP 5",
+                                       "**new** baz",
+                                       "**NEW**x",
+                                       "** NEW DIRECTORY **",
+                                       "** new directory ** (added)",
+                                       "** DIRECTORY NOT FOUND:x",
+                                       "** FILE NOT FOUND",
+                                       "*",
+                                       "**",
+                                       "#COMMENT",
+                                       "#comment nocopy",
+                                       "#ENDCOMMENT",
+                                       "# COMMENT",
+                                       "#COMMENTS",
+                                       "#",
+                                       "",
+                                       " **NEW** indented",
+                                       "\tcontinued",
+                                       "Directory /pub/x",
+                                       "a\rb",
+                                       "\r",
+                                       "x\x1ay"};
+  const char* const ends[] = {"\n", "\r\n", "\r\r\n", "\n", "\r\n"};
+  const char* end = ends[pick(2)];
+  std::string text;
+  int lines = pick(300);
+  for (int i = 0; i < lines; ++i) {
+    int what = pick(40);
+    std::string line;
+    if (what == 0) {
+      line = std::string(static_cast<std::size_t>(125 + pick(10)), 'L');  // 125 to 134
+    } else if (what == 1) {
+      line = std::string(static_cast<std::size_t>(pick(400)), 'M');
+    } else if (what == 2) {
+      line = "**NEW** " + std::string(static_cast<std::size_t>(118 + pick(8)), 'N');
+    } else {
+      line = kLines[pick(static_cast<int>(sizeof kLines / sizeof kLines[0]) - (pick(30) ? 1 : 0))];
+    }
+    text += line;
+    text += pick(20) == 0 ? ends[pick(5)] : end;
+  }
+  if (pick(3) == 0) text += "last line without end";
+  return text;
+}
+
+TEST(CleanerFastPath, SameAsLineByLine) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string input = generate(random);
+    for (std::size_t readBuffer : {std::size_t{1}, std::size_t{7}, std::size_t{131},
+                                   std::size_t{132}, std::size_t{1000}, std::size_t{1} << 17}) {
+      for (bool cleanAll : {false, true}) {
+        std::size_t writeBuffer = round % 3 == 0 ? 16 : 1 << 12;
+        std::size_t transfer = round % 4 == 1 ? 5 : 0;
+        unsigned failingRead = round % 10 == 3 ? 3 : 0;
+        Outcome fast = run(input, true, cleanAll, readBuffer, writeBuffer, transfer, failingRead);
+        Outcome slow = run(input, false, cleanAll, readBuffer, writeBuffer, transfer, failingRead);
+        std::string what = "round " + std::to_string(round) + " buffer " +
+                           std::to_string(readBuffer) + (cleanAll ? " /C" : "");
+        EXPECT_EQ(fast.output, slow.output) << what;
+        EXPECT_EQ(fast.result, slow.result) << what;
+        EXPECT_EQ(fast.counters.completeLinesRemoved, slow.counters.completeLinesRemoved) << what;
+        EXPECT_EQ(fast.counters.commentLinesRemoved, slow.counters.commentLinesRemoved) << what;
+        EXPECT_EQ(fast.counters.partialLinesRemoved, slow.counters.partialLinesRemoved) << what;
+        EXPECT_EQ(fast.readFailed, slow.readFailed) << what;
+      }
+    }
+  }
+}
+
+// The output's line ends follow the first line end of the file, also when the first line does
+// not fit in the reader's buffer: the reader opens the file again to find it.
+TEST(CleanerFastPath, FirstLineLongerThanTheBuffer) {
+  struct {
+    std::string input;
+    LineEnd expected;
+  } cases[] = {
+      {std::string(5000, 'x') + "\nb\r\n", LineEnd::Lf},
+      {std::string(5000, 'x') + "\r\nb\n", LineEnd::CrLf},
+      {std::string(4096, 'x') + "\r\nb\n", LineEnd::CrLf},  // the CR ends a block of the scan
+      {std::string(4095, 'x') + "\r\nb\n", LineEnd::CrLf},
+      {std::string(4096, 'x') + "\nb\r\n", LineEnd::Lf},
+      {std::string(5000, 'x') + "\x1a\nb\n", LineEnd::CrLf},  // nothing after Ctrl-Z counts
+      {std::string(5000, 'x'), LineEnd::CrLf},
+  };
+  for (const auto& test : cases) {
+    for (std::size_t limit : {0, 1000}) {
+      MemoryDisk disk;
+      disk.addFile("in", test.input);
+      disk.limitTransfer(limit);
+      LineReader reader(disk, disk.openForReading("in"), 1024, "in");
+      ASSERT_TRUE(reader.start());
+      EXPECT_EQ(reader.lineEnd(), test.expected) << test.input.substr(4090);
+      // The real pass still starts at the first byte.
+      LineBuffer line;
+      ASSERT_TRUE(reader.readLine(line));
+      EXPECT_EQ(line.view(), std::string(130, 'x'));
+    }
+  }
+}
+
+// The whole program on an index whose first line is longer than the reader's buffer.
+TEST(CleanerFastPath, ProgramKeepsBareLineFeedsAfterALongFirstLine) {
+  std::string first(LineReader::kDefaultBufferSize + 1000, 'x');
+  MemoryDisk disk;
+  disk.addFile("index", first + "\n**NEW** a.zip\r\nb.zip\n");
+  EXPECT_EQ(runCleaner(disk, {"index", "out"}), 0);
+  std::string expected;
+  for (std::size_t at = 0; at < first.size(); at += LineBuffer::kMaxLength) {
+    expected += first.substr(at, LineBuffer::kMaxLength) + "\n";
+  }
+  EXPECT_EQ(disk.content("out"), expected + "a.zip\nb.zip\n");
+}
+
+}  // namespace
+}  // namespace korsweep
