@@ -39,7 +39,12 @@ void ConsoleWindow::showProgress(int column, std::string_view name) {
   if (!terminal_) return;
   moveToColumn(column);
   clearToEndOfRow();
-  write(name);
+  // A name comes from an index file: its control characters must not reach the terminal.
+  for (char c : name) {
+    bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    out_.write(control ? '?' : c);
+    ++column_;
+  }
 }
 
 }  // namespace korven
