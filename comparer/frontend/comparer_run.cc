@@ -147,6 +147,10 @@ int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const std::
   console.write(shown);
   console.write(": ");
   int status = readDirectoryTable(run.reading, input, table);
+  if (status == ReadFailure) {
+    console.endLine();  // closing the files reports it
+    return status;
+  }
   if (status < 0) {
     console.endLine();
     console.endLine();

@@ -131,7 +131,9 @@ struct ReadPass {
 
 int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table) {
   ReadPass pass{context, input, table, context.console.column()};
-  return pass.run();
+  int status = pass.run();
+  // A failed read is not the end of the file, whatever the pass made of it.
+  return input.readError() ? ReadFailure : status;
 }
 
 }  // namespace korven

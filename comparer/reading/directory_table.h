@@ -34,7 +34,8 @@ struct LineBlock {
   char slots[kMaxDirectoryLines][kLineCapacity];
 };
 
-// Reads input from its current position to its end into table. 0 or a negative ReaderError.
+// Reads input from its current position to its end into table. 0 or a negative ReaderError;
+// ReadFailure when a read failed, whatever the lines read up to then held.
 int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table);
 
 }  // namespace korven

@@ -37,6 +37,10 @@ class MemoryDisk final : public Disk {
     return (faultedKinds >> static_cast<int>(operation)) & 1;
   }
   unsigned faultedKinds = 0;
+  // Every counted operation in order, with the name of its file: trace[n - 1] is operation n.
+  std::vector<std::pair<Operation, std::string>> trace;
+  // At most this many bytes come back from one read, so that lines cross read boundaries.
+  size_t readSize = 4096;
 
   int openForReading(const char* name) override;
   int createForWriting(const char* name) override;
@@ -61,7 +65,7 @@ class MemoryDisk final : public Disk {
     bool inUse = false;
   };
 
-  bool fault(Operation operation);
+  bool fault(Operation operation, const std::string& name);
   FileIdentity identityOf(const std::string& name) const;
   Open* handle(int number);
 

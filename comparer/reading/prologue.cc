@@ -99,13 +99,13 @@ int locateFirstHeaders(ReadingContext& context, int64_t& newerPosition, int64_t&
   int64_t newerStart = byCount ? readTopOfFile(context, newer, &output, options.topOfFileNewer)
                                : copyToNextHeader(context, newer, &output);
   if (newerStart < 0) {
-    reportFailure(context, newerStart, newerName);
+    if (!newer.readError()) reportFailure(context, newerStart, newerName);
     return -1;
   }
   int64_t olderStart = byCount ? readTopOfFile(context, older, nullptr, options.topOfFileOlder)
                                : copyToNextHeader(context, older, nullptr);
   if (olderStart < 0) {
-    reportFailure(context, olderStart, olderName);
+    if (!older.readError()) reportFailure(context, olderStart, olderName);
     return -1;
   }
   newerPosition = newerStart;

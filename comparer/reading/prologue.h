@@ -11,7 +11,8 @@
 namespace korven {
 
 // Copies the newer index's prologue to output and finds where each input's directories begin.
-// 0, or -1 after the failure has been shown on the console.
+// 0, or -1 after the failure has been shown on the console; a failed read is shown by the
+// driver when it closes the files.
 int locateFirstHeaders(ReadingContext& context, int64_t& newerPosition, int64_t& olderPosition,
                        InputFile& newer, InputFile& older, OutputFile& output,
                        const std::string& newerName, const std::string& olderName);

@@ -10,6 +10,9 @@ enum ReaderError : int {
   NestedComment = -4,
   MissingEndComment = -5,
   UnexpectedEndComment = -6,
+  // A read of the file itself failed: no fault of the index, so no message of its own; the
+  // driver reports it as a read error when it closes the files.
+  ReadFailure = -7,
 };
 
 // The message of a code from -1 to -6.
