@@ -1,5 +1,11 @@
 #include "comparer/reading/input_file.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korven {
 
 bool InputFile::open(const char* name) {
@@ -51,19 +57,58 @@ bool InputFile::refill() {
   return true;
 }
 
+namespace {
+
+// The first line feed, carriage return or Ctrl-Z in [at, limit), or limit.
+inline const char* findSpecial(const char* at, const char* limit) {
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(26);
+  for (; limit - at >= 16; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
+        _mm_cmpeq_epi8(bytes, ctrlZ));
+    int found = _mm_movemask_epi8(hits);
+    if (found != 0) return at + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#endif
+  for (; at < limit; ++at) {
+    if (*at == '\n' || *at == '\r' || *at == 26) return at;
+  }
+  return limit;
+}
+
+}  // namespace
+
+// Ordinary characters are copied in runs up to the next special byte: a carriage return is
+// passed over (it neither counts nor makes the read a success by itself), a line feed ends the
+// line, a Ctrl-Z ends the input without being consumed. When the line is full the rest,
+// line end included, stays for the next read.
 bool InputFile::readLine(char* out, size_t capacity) {
   if (failed_) return false;
   size_t length = 0;
+  size_t room = capacity - 1;
   bool took = false;
-  while (length + 1 < capacity) {
+  while (length < room) {
     if (cursor_ == end_ && !refill()) break;
-    char c = buffer_[cursor_];
-    if (c == kCtrlZ) break;
+    size_t available = end_ - cursor_;
+    size_t span = available < room - length ? available : room - length;
+    const char* from = buffer_ + cursor_;
+    const char* stop = findSpecial(from, from + span);
+    size_t ordinary = static_cast<size_t>(stop - from);
+    std::memcpy(out + length, from, ordinary);
+    length += ordinary;
+    cursor_ += ordinary;
+    if (ordinary != 0) took = true;
+    if (ordinary == span) continue;
+    if (*stop == kCtrlZ) break;
     ++cursor_;
-    if (c == '\r') continue;
-    took = true;
-    if (c == '\n') break;
-    out[length++] = c;
+    if (*stop == '\n') {
+      took = true;
+      break;
+    }
   }
   out[length] = '\0';
   if (!took) failed_ = true;

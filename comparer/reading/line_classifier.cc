@@ -3,6 +3,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "comparer/reading/tokens.h"
 
 namespace korven {
@@ -18,8 +22,15 @@ constexpr char kAreaKeyword[] = "AREA:";
 constexpr size_t kAreaKeywordLength = 5;
 constexpr size_t kMaxPatternLength = sizeof(HeaderPattern::prefixText) - 1;
 
-// The upper-cased copy of the line that every test but the new-file marker looks at.
-using WorkingCopy = char[kWorkingCopyLength + 1];
+// The upper-cased copy of the line that every test but the new-file marker looks at, with room
+// after the terminator so that a search can load 16 bytes at any place of the text.
+constexpr size_t kWorkingCopySlack = 16;
+struct WorkingCopy {
+  char text[kWorkingCopyLength + 1 + kWorkingCopySlack];
+  size_t length;
+  operator char*() { return text; }
+  operator const char*() const { return text; }
+};
 
 void setName(char* name, const char* text, size_t length) {
   if (length > kMaxNameLength) length = kMaxNameLength;
@@ -32,11 +43,54 @@ void setName(char* name, const Token& token) {
 }
 
 void makeWorkingCopy(const char* line, WorkingCopy& work) {
-  size_t length = 0;
-  for (; length < kWorkingCopyLength && line[length] != '\0'; ++length) {
-    work[length] = toUpperAscii(line[length]);
+  size_t length = strnlen(line, kWorkingCopyLength);
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i beforeA = _mm_set1_epi8('a' - 1);
+  const __m128i afterZ = _mm_set1_epi8('z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; at + 16 <= length; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    // Signed compares: bytes above 127 are negative and stay as they are.
+    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+    bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(work.text + at), bytes);
   }
-  work[length] = '\0';
+#endif
+  for (; at < length; ++at) work.text[at] = toUpperAscii(line[at]);
+  std::memset(work.text + length, 0, 1 + kWorkingCopySlack);
+  work.length = length;
+}
+
+// The first occurrence of word (at least two characters, in capitals) in the working copy.
+const char* findWord(const WorkingCopy& work, const char* word, size_t wordLength) {
+  const char* text = work.text;
+  size_t last = work.length < wordLength ? 0 : work.length - wordLength + 1;  // candidates
+  size_t at = 0;
+#if defined(__SSE2__)
+  // Candidates are places that hold the word's first two characters; the slack after the
+  // terminator makes both loads safe up to the end of the text.
+  const __m128i first = _mm_set1_epi8(word[0]);
+  const __m128i second = _mm_set1_epi8(word[1]);
+  for (; at < last; at += 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    while (found != 0) {
+      size_t candidate = at + static_cast<size_t>(__builtin_ctz(found));
+      if (candidate >= last) return nullptr;
+      if (std::memcmp(text + candidate, word, wordLength) == 0) return text + candidate;
+      found &= found - 1;
+    }
+  }
+  return nullptr;
+#else
+  for (; at < last; ++at) {
+    if (std::memcmp(text + at, word, wordLength) == 0) return text + at;
+  }
+  return nullptr;
+#endif
 }
 
 // Moves the rest of the line, with its terminator, over the marker; its case is kept.
@@ -51,8 +105,10 @@ void removeNewFileMarker(char* line) {
 std::optional<LineKind> classifyCommon(char* line, char* name, WorkingCopy& work) {
   makeWorkingCopy(line, work);
   name[0] = '\0';
-  if (LineKind directive = matchCommentDirective(work); directive != Blank) return directive;
-  if (equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength)) {
+  if (work[0] == '#') {
+    if (LineKind directive = matchCommentDirective(work); directive != Blank) return directive;
+  }
+  if (line[0] == '*' && equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength)) {
     // With only separators after the marker the name stays empty.
     setName(name, firstToken(work + kNewFileMarkerLength));
     removeNewFileMarker(line);
@@ -91,8 +147,8 @@ Token tokenAfterKeyword(const char* keyword) {
   return firstToken(keyword + kDirectoryKeywordLength);
 }
 
-Token tokenAfterArea(const char* work) {
-  const char* area = std::strstr(work, kAreaKeyword);
+Token tokenAfterArea(const WorkingCopy& work) {
+  const char* area = findWord(work, kAreaKeyword, kAreaKeywordLength);
   return area == nullptr ? Token{} : firstToken(area + kAreaKeywordLength);
 }
 
@@ -132,7 +188,7 @@ LineKind LineClassifier::operator()(char* line, char* name) {
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
-  if (const char* keyword = std::strstr(work, kDirectoryKeyword)) {
+  if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
     Token following = tokenAfterKeyword(keyword);
     if (isKeywordAccepted(work, keyword) && following) {
@@ -155,7 +211,7 @@ LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) 
 LineKind classifyDirectoryKeyword(char* line, char* name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
-  if (const char* keyword = std::strstr(work, kDirectoryKeyword)) {
+  if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
     if (isKeywordAccepted(work, keyword)) {
       Token following = tokenAfterKeyword(keyword);
