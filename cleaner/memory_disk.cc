@@ -111,6 +111,7 @@ void MemoryDisk::failFileOperation(Operation operation, unsigned nth, bool fromT
 bool MemoryDisk::fileFault(Operation operation, const std::string& name) {
   if (name.empty() || (fileFaultOn_ != Operation::Any && fileFaultOn_ != operation)) return false;
   ++fileCalls_;
+  fileTrace_.emplace_back(operation, name);
   bool hit = fileFaultAt_ != 0 &&
              (fileCalls_ == fileFaultAt_ || (fileFaultFromThereOn_ && fileCalls_ > fileFaultAt_));
   if (hit) {

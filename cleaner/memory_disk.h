@@ -46,6 +46,8 @@ class MemoryDisk : public Disk {
   void failFileOperation(Operation operation, unsigned nth, bool fromThereOn);
   unsigned fileOperations() const { return fileCalls_; }
   bool faultMet() const { return faultMet_; }
+  // The operations that failFileOperation counts, in order, with their file's name.
+  const std::vector<std::pair<Operation, std::string>>& fileTrace() const { return fileTrace_; }
   // Whether a fault set by failFileOperation hit an operation of this kind.
   bool faultMetOn(Operation operation) const {
     return (faultedKinds_ >> static_cast<int>(operation)) & 1;
@@ -103,6 +105,7 @@ class MemoryDisk : public Disk {
   unsigned fileCalls_ = 0;
   bool faultMet_ = false;
   unsigned faultedKinds_ = 0;
+  std::vector<std::pair<Operation, std::string>> fileTrace_;
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;
 };
