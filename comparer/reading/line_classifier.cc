@@ -166,7 +166,79 @@ size_t patternLength(int16_t length) {
                                                          : static_cast<size_t>(length);
 }
 
+// The plain-line shortcut. A line that begins with neither '#' nor '*' is no directive, carries
+// no new-file marker and no new-directory marker; when it also holds no keyword of the format
+// (in any case), every classifier but the user pattern's ends with the first-token rule, and
+// the first token of the working copy is the line's first token in capitals (the separators are
+// no letters). So such a line is classified from its first token, without the working copy.
+struct PlainLine {
+  const char* text;
+  size_t length;
+};
+
+bool plainLineShortcut = true;
+
+bool isPlain(const char* line, PlainLine& plain) {
+  if (!plainLineShortcut || line[0] == '#' || line[0] == '*') return false;
+  plain = {line, strnlen(line, kWorkingCopyLength)};
+  return true;
+}
+
+// Whether the line holds upperWord (at least two characters), ignoring the case of a to z.
+bool holdsIgnoringCase(const PlainLine& plain, const char* upperWord, size_t wordLength) {
+  if (plain.length < wordLength) return false;
+  const char* text = plain.text;
+  size_t last = plain.length - wordLength;  // the last place the word can begin
+  auto matchesAt = [&](size_t at) {
+    for (size_t i = 0; i < wordLength; ++i) {
+      if (toUpperAscii(text[at + i]) != upperWord[i]) return false;
+    }
+    return true;
+  };
+  size_t at = 0;
+#if defined(__SSE2__)
+  // Candidates hold the first two characters in either case; (c | 0x20) folds a letter and
+  // maps no other byte onto it. Both loads stay within the line's length.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(upperWord[1] | 0x20));
+  for (; at + 16 < plain.length && at <= last; at += 16) {
+    __m128i here =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
+    __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), caseBit);
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    while (found != 0) {
+      size_t candidate = at + static_cast<size_t>(__builtin_ctz(found));
+      if (candidate > last) return false;
+      if (matchesAt(candidate)) return true;
+      found &= found - 1;
+    }
+  }
+#endif
+  for (; at <= last; ++at) {
+    if (matchesAt(at)) return true;
+  }
+  return false;
+}
+
+// The first-token rule on the line itself; the name in capitals.
+LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& first) {
+  name[0] = '\0';
+  first = firstToken(plain.text);
+  if (!first) return Blank;
+  size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
+  for (size_t i = 0; i < length; ++i) name[i] = toUpperAscii(first.text[i]);
+  name[length] = '\0';
+  return FileLine;
+}
+
 }  // namespace
+
+void setPlainLineShortcut(bool on) {
+  plainLineShortcut = on;
+}
 
 LineKind LineClassifier::operator()(char* line, char* name) {
   switch (active) {
@@ -186,6 +258,16 @@ LineKind LineClassifier::operator()(char* line, char* name) {
 
 // The first header recognised here fixes the format for the rest of the run.
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) {
+  PlainLine plain;
+  if (isPlain(line, plain) &&
+      !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
+      !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+    Token first;
+    if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
+    if (!hasColonAsSecondToken(plain.text)) return FileLine;
+    classifier.active = HeaderFormat::ColonForm;
+    return DirectoryHeader;
+  }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
@@ -209,6 +291,12 @@ LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) 
 }
 
 LineKind classifyDirectoryKeyword(char* line, char* name) {
+  PlainLine plain;
+  if (isPlain(line, plain) &&
+      !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength)) {
+    Token first;
+    return classifyPlainByFirstToken(plain, name, first);
+  }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
@@ -224,6 +312,12 @@ LineKind classifyDirectoryKeyword(char* line, char* name) {
 }
 
 LineKind classifyColonForm(char* line, char* name) {
+  PlainLine plain;
+  if (isPlain(line, plain)) {
+    Token first;
+    if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
+    return hasColonAsSecondToken(plain.text) ? DirectoryHeader : FileLine;
+  }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
@@ -232,6 +326,11 @@ LineKind classifyColonForm(char* line, char* name) {
 }
 
 LineKind classifyAreaKeyword(char* line, char* name) {
+  PlainLine plain;
+  if (isPlain(line, plain) && !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+    Token first;
+    return classifyPlainByFirstToken(plain, name, first);
+  }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;

@@ -27,6 +27,10 @@ struct LineClassifier {
   LineKind operator()(char* line, char* name);
 };
 
+// For tests: with the shortcut off, every line takes the working-copy path of the spec's steps,
+// which the shortcut for plain lines must equal.
+void setPlainLineShortcut(bool on);
+
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
 LineKind classifyDirectoryKeyword(char* line, char* name);
 LineKind classifyColonForm(char* line, char* name);

@@ -1,0 +1,103 @@
+// The plain-line shortcut of the classifiers against their working-copy path, on generated
+// lines under every format: same kind, same name, same line afterwards, same active classifier.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "comparer/reading/line_classifier.h"
+
+namespace korven {
+namespace {
+
+std::string generateLine(std::mt19937& random) {
+  static const char* const kPieces[] = {"Directory",
+                                        "directory",
+                                        "DiReCtOrY",
+                                        "DIRECTOR",
+                                        "Subdirectory",
+                                        "AREA:",
+                                        "area:",
+                                        "Area",
+                                        "FILEAREA:",
+                                        "AREA :",
+                                        ":",
+                                        " : ",
+                                        "games",
+                                        "readme.txt",
+                                        "pub/new",
+                                        "/pub",
+                                        ".",
+                                        "/",
+                                        "**NEW** ",
+                                        "**new**",
+                                        "** NEW DIRECTORY **",
+                                        "#COMMENT",
+                                        "#endcomment",
+                                        "#",
+                                        "*",
+                                        "@",
+                                        " ",
+                                        "  ",
+                                        "\t",
+                                        "\v",
+                                        "\f",
+                                        "\r",
+                                        "\xe9",
+                                        "\xc9",
+                                        "x",
+                                        "Y",
+                                        "-",
+                                        "_",
+                                        "0123456789",
+                                        "AREA: 12 Utilities",
+                                        "Dir ",
+                                        "ID",
+                                        "dI"};
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  std::string line;
+  size_t pieces = pick(12);
+  for (size_t i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
+  if (pick(10) == 0) line += std::string(pick(140), pick(2) ? 'A' : ' ');
+  if (line.size() > kLineCapacity - 1) line.resize(kLineCapacity - 1);
+  return line;
+}
+
+TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
+  std::mt19937 random(11);
+  const HeaderFormat formats[] = {HeaderFormat::AutoDetect, HeaderFormat::DirectoryKeyword,
+                                  HeaderFormat::ColonForm, HeaderFormat::AreaKeyword,
+                                  HeaderFormat::UserPattern};
+  HeaderPattern pattern;
+  std::snprintf(pattern.prefixText, sizeof pattern.prefixText, "%s", "Area ");
+  pattern.prefixLength = 5;
+  std::snprintf(pattern.suffixText, sizeof pattern.suffixText, "%s", ":");
+  pattern.suffixLength = 1;
+  for (int round = 0; round < 200000; ++round) {
+    std::string text = generateLine(random);
+    for (HeaderFormat format : formats) {
+      LineBuffer lines[2];
+      NameBuffer names[2];
+      LineKind kinds[2];
+      HeaderFormat after[2];
+      for (int way = 0; way < 2; ++way) {
+        setPlainLineShortcut(way == 0);
+        LineClassifier classifier{format, pattern};
+        std::memset(lines[way], 'Z', sizeof lines[way]);
+        std::memcpy(lines[way], text.c_str(), text.size() + 1);
+        std::memset(names[way], 'Q', sizeof names[way]);
+        kinds[way] = classifier(lines[way], names[way]);
+        after[way] = classifier.active;
+      }
+      setPlainLineShortcut(true);
+      ASSERT_EQ(kinds[0], kinds[1]) << text << " format " << static_cast<int>(format);
+      ASSERT_STREQ(names[0], names[1]) << text;
+      ASSERT_STREQ(lines[0], lines[1]) << text;
+      ASSERT_EQ(after[0], after[1]) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korven
