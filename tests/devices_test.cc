@@ -217,7 +217,7 @@ TEST(Devices, OutputsInAReadOnlyDirectory) {
   EXPECT_EQ(harness::readTree(ro.path), (Files{{"old.idx", kSmall}, {"new.idx", kMarked}}));
 }
 
-TEST(Devices, UnreadableOrDirectoryInputOfTheComparer) {
+TEST(Devices, DirectoryAsInputOfTheComparer) {
   ProgramResult directory = harness::runProgram(
       KORVEN_BINARY, {{"old", "sub", "out"}, {{"old", kSmall}}, "", [](const std::string& dir) {
                         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
@@ -225,7 +225,9 @@ TEST(Devices, UnreadableOrDirectoryInputOfTheComparer) {
   EXPECT_EQ(directory.status, 1);
   EXPECT_EQ(directory.output, kKorvenBanner + "open error: input file SUB\n");
   EXPECT_EQ(directory.files, (Files{{"old", kSmall}}));
+}
 
+TEST(Devices, UnreadableInputOfTheComparer) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ProgramResult unreadable = harness::runProgram(
       KORVEN_BINARY,
