@@ -39,22 +39,28 @@ class OlderNames {
 
   // Classifies a copy of every non-empty slot; false, with the classifier as it was, when one of
   // these classifications would change the active classifier.
-  bool build(MergeContext& context, uint16_t olderCount) {
+  bool build(MergeContext& context, uint16_t olderCount, const LoadedNames* loaded) {
     std::memset(buckets_, 0xff, sizeof buckets_);
     LineClassifier& classifier = context.reading.classifier;
     const char* set = context.reading.options.SpecialCharacterSet;
     HeaderFormat format = classifier.active;
+    if (loaded != nullptr && loaded->format != format) loaded = nullptr;
     LineBuffer line;
-    NameBuffer name;
+    NameBuffer classified;
     for (uint16_t j = 0; j < olderCount; ++j) {
       const char* slotText = context.olderLines.slots[j];
       if (slotText[0] == '\0') continue;
-      std::memcpy(line, slotText, kLineCapacity);
-      line[kLineCapacity - 1] = '\0';
-      classifier(line, name);
-      if (classifier.active != format) {
-        classifier.active = format;
-        return false;
+      const char* name = classified;
+      if (loaded != nullptr && loaded->known[j]) {
+        name = loaded->names[j];
+      } else {
+        std::memcpy(line, slotText, kLineCapacity);
+        line[kLineCapacity - 1] = '\0';
+        classifier(line, classified);
+        if (classifier.active != format) {
+          classifier.active = format;
+          return false;
+        }
       }
       Slot& slot = slots_[j];
       size_t marks = countMarks(set, name);
@@ -298,10 +304,14 @@ int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16
 // was classified by the read pass with the same piece boundaries, and if AutoDetect is still
 // active none of those was a header in any format; but an older line stored without its leading
 // "**NEW** " (say "**NEW** Directory x") is a new text that can be one.
-int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
+// Names that loading learnt (LoadedNames) are taken for a slot only when its kept text is the
+// text loading classified, under the format now active, and that classification switched
+// nothing: classifying it again here would give the same name and switch nothing either.
+int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
+               const LoadedNames* loaded) {
   static OlderNames olderNames;
   bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
-  if (straightforwardMatching || !olderNames.build(context, olderCount) ||
+  if (straightforwardMatching || !olderNames.build(context, olderCount, loaded) ||
       (detecting && newerLinesSwitchClassifier(context, newerCount))) {
     return matchFilesStraightforward(context, newerCount, olderCount);
   }

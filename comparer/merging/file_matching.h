@@ -4,12 +4,16 @@
 #include <cstdint>
 
 #include "comparer/merging/merge_context.h"
+#include "comparer/merging/older_directory.h"
 
 namespace korven {
 
 // Classifies each older line once and finds matches through a table of bare names; writes
 // exactly what matchFilesStraightforward writes.
-int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount);
+// With the names that loadOlderDirectory learnt for these older lines, those are not classified
+// again.
+int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
+               const LoadedNames* loaded = nullptr);
 // The spec's search as it stands: every older line from the first slot, classified again at
 // every comparison. The reference for tests, and what matchFiles falls back to when caching
 // the older classifications could change a result (see file_matching.cc).

@@ -229,16 +229,20 @@ TEST(MatcherEquivalence, LoadedDirectories) {
       auto fast = makeFixture(s);
       auto reference = makeFixture(s);
       uint16_t loaded[2];
+      auto names = std::make_unique<LoadedNames>();
       int n = 0;
       for (MergeFixture* f : {fast.get(), reference.get()}) {
         f->disk.files["older"] = file;
         InputFile input(f->disk);
         ASSERT_TRUE(input.open("older"));
-        loaded[n++] = loadOlderDirectory(f->context, input, static_cast<uint16_t>(size));
+        loaded[n] = loadOlderDirectory(f->context, input, static_cast<uint16_t>(size),
+                                       n == 0 ? names.get() : nullptr);
+        ++n;
         MergeFixture::fill(f->newerLines, newer);
       }
       ASSERT_EQ(loaded[0], loaded[1]);
-      EXPECT_EQ(matchFiles(fast->context, newerCount, loaded[0]), 0);
+      // The fast side also takes the names that loading learnt.
+      EXPECT_EQ(matchFiles(fast->context, newerCount, loaded[0], names.get()), 0);
       EXPECT_EQ(matchFilesStraightforward(reference->context, newerCount, loaded[0]), 0);
       expectSame(outcome(*fast, newerCount, loaded[0]), outcome(*reference, newerCount, loaded[0]),
                  describe(s, seed));

@@ -45,8 +45,9 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
   older.seek(counterpart.headerPosition + counterpart.headerLength);
-  uint16_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount);
-  matchFiles(context, newerCount, loadedCount);
+  static LoadedNames loadedNames;
+  uint16_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames);
+  matchFiles(context, newerCount, loadedCount, &loadedNames);
   writeDeletedFiles(context, loadedCount);
 }
 
