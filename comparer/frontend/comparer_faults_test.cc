@@ -56,13 +56,15 @@ const std::string kNewer = index(true);
 const std::string kFormat = "dirformat=Directory %n\r\n";
 
 struct Scene {
-  bool logIsDevice = false;
+  std::string device;  // an output that is a device, or none
+
+  bool isDevice(const std::string& name) const { return name == device; }
 
   int run(MemoryDisk& disk) const {
     disk.files["old.idx"] = kOlder;
     disk.files["new.idx"] = kNewer;
     disk.files["fmt.txt"] = kFormat;
-    if (logIsDevice) disk.devices.insert("changes.log");
+    if (!device.empty()) disk.devices.insert(device);
     disk.readSize = 1500;
     const char* args[] = {"/B", "old.idx", "new.idx", "out.idx", "changes.log", "@fmt.txt"};
     return runComparer(6, const_cast<char**>(args), disk);
@@ -158,11 +160,11 @@ void checkFiles(const Scene& scene, const MemoryDisk& disk, int status, const Re
     return;
   }
   auto newIndex = disk.files.find("out.idx");
-  if (newIndex != disk.files.end()) {
+  if (!scene.isDevice("out.idx") && newIndex != disk.files.end()) {
     EXPECT_EQ(newIndex->second, good.newIndex) << where;
   }
   auto log = disk.files.find("changes.log");
-  if (!scene.logIsDevice && log != disk.files.end()) {
+  if (!scene.isDevice("changes.log") && log != disk.files.end()) {
     EXPECT_EQ(log->second, good.log) << where;
   }
 }
@@ -204,10 +206,12 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
     ++met;
     std::string where = std::string(fromThereOn ? "from " : "at ") + std::to_string(failAt) +
                         " of kind " + std::to_string(static_cast<int>(kind)) + " on " +
-                        trace[failAt - 1].second + (scene.logIsDevice ? ", log a device" : "");
+                        trace[failAt - 1].second + ", device: " + scene.device;
     checkFiles(scene, disk, status, good, where);
-    bool hasIndex = disk.files.count("out.idx") != 0;
-    bool hasLog = scene.logIsDevice || disk.files.count("changes.log") != 0;
+    bool indexKept = !scene.isDevice("out.idx");
+    bool logKept = !scene.isDevice("changes.log");
+    bool hasIndex = !indexKept || disk.files.count("out.idx") != 0;
+    bool hasLog = !logKept || disk.files.count("changes.log") != 0;
     if (!fromThereOn) {
       Expected expected = single(trace, failAt - 1);
       EXPECT_EQ(status, expected.status) << where << disk.output;
@@ -216,8 +220,10 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
       } else {
         EXPECT_EQ(disk.output, expected.log ? good.output : withoutLog(good.output)) << where;
       }
-      EXPECT_EQ(hasIndex, expected.outputs) << where;
-      if (!scene.logIsDevice) {
+      if (indexKept) {
+        EXPECT_EQ(hasIndex, expected.outputs) << where;
+      }
+      if (logKept) {
         EXPECT_EQ(hasLog, expected.log) << where;
       }
       continue;
@@ -235,10 +241,8 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
     EXPECT_EQ(disk.output.find("New index written"), std::string::npos) << where;
     // Only a failed removal, or a file whose kind could not be told, stays after a failure.
     if (kind != Operation::Any && kind != Operation::Remove && kind != Operation::Stat) {
-      EXPECT_FALSE(hasIndex) << where;
-      if (!scene.logIsDevice) {
-        EXPECT_FALSE(hasLog) << where;
-      }
+      EXPECT_FALSE(indexKept && hasIndex) << where;
+      EXPECT_FALSE(logKept && hasLog) << where;
     }
   }
   return met;
@@ -246,8 +250,8 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
 
 TEST(ComparerFaults, EveryFailingFileOperation) {
   int points = 0;
-  for (bool logIsDevice : {false, true}) {
-    Scene scene{logIsDevice};
+  for (const char* device : {"", "changes.log", "out.idx"}) {
+    Scene scene{device};
     Reference good = reference(scene);
     ASSERT_GT(good.newIndex.size(), 8000u);
     for (Operation kind :
