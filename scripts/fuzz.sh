@@ -19,6 +19,8 @@ target=$1
 seconds=$2
 jobs=${3:-1}
 build=build-fuzz
+# Undefined behaviour is a finding like any other, not a line in the log.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 compiler() {
   for candidate in clang++ clang++-14; do
