@@ -13,7 +13,7 @@ namespace korsweep {
 
 class LineWriter {
  public:
-  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 17;
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 16;
 
   LineWriter(Disk& disk, int handle, LineEnd lineEnd, std::size_t bufferSize = kDefaultBufferSize);
 
