@@ -324,8 +324,9 @@ int runSteps(Comparer& run, int argc, char** argv) {
 
 }  // namespace
 
-int runComparer(int argc, char** argv, Disk& disk) {
+int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
   auto run = std::make_unique<Comparer>(disk);
+  run->merge.straightforwardMatching = straightforwardMatching;
   run->standardOutput.attach(disk.standardOutput());
   run->standardOutput.useBareLineFeeds(true);
   int status = runSteps(*run, argc, argv);

@@ -5,7 +5,8 @@
 
 namespace korven {
 
-// args without the program name; returns the exit status (0, 1 or 255).
-int runComparer(int argc, char** argv, Disk& disk);
+// args without the program name; returns the exit status (0, 1 or 255). Tests may have every
+// directory matched by the plain search, to compare whole runs both ways.
+int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching = false);
 
 }  // namespace korven

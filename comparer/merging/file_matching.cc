@@ -248,8 +248,6 @@ struct FileMatching {
   }
 };
 
-bool straightforwardMatching = false;
-
 // Whether classifying any non-empty newer slot would change the active classifier.
 bool newerLinesSwitchClassifier(MergeContext& context, uint16_t newerCount) {
   LineClassifier& classifier = context.reading.classifier;
@@ -280,10 +278,6 @@ bool namesEqual(const char* a, const char* b) {
   return *a == '\0' && *b == '\0';
 }
 
-void setStraightforwardMatching(bool on) {
-  straightforwardMatching = on;
-}
-
 int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
   FileMatching matching{context, olderCount};
   return matching.run(newerCount);
@@ -311,7 +305,7 @@ int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
                const LoadedNames* loaded) {
   static OlderNames olderNames;
   bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
-  if (straightforwardMatching || !olderNames.build(context, olderCount, loaded) ||
+  if (context.straightforwardMatching || !olderNames.build(context, olderCount, loaded) ||
       (detecting && newerLinesSwitchClassifier(context, newerCount))) {
     return matchFilesStraightforward(context, newerCount, olderCount);
   }

@@ -14,13 +14,10 @@ namespace korven {
 // again.
 int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
                const LoadedNames* loaded = nullptr);
-// The spec's search as it stands: every older line from the first slot, classified again at
-// every comparison. The reference for tests, and what matchFiles falls back to when caching
+// The plain search: every older line from the first slot, classified again at every
+// comparison. The reference for tests, and what matchFiles falls back to when caching
 // the older classifications could change a result (see file_matching.cc).
 int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16_t olderCount);
-// For tests: makes matchFiles use the straightforward search, so that whole runs can be
-// compared both ways.
-void setStraightforwardMatching(bool on);
 // Same file: a to z without regard to case, and '-' equal to '_'.
 bool namesEqual(const char* a, const char* b);
 

@@ -107,7 +107,8 @@ struct RunOutcome {
 };
 
 RunOutcome run(const std::string& older, const std::string& newer,
-               const std::vector<std::string>& options, const std::string& format) {
+               const std::vector<std::string>& options, const std::string& format,
+               bool straightforward) {
   MemoryDisk disk;
   disk.files["old"] = older;
   disk.files["new"] = newer;
@@ -119,7 +120,7 @@ RunOutcome run(const std::string& older, const std::string& newer,
   }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  int status = runComparer(static_cast<int>(argv.size()), argv.data(), disk);
+  int status = runComparer(static_cast<int>(argv.size()), argv.data(), disk, straightforward);
   return {status, disk.output, disk.files["out"], disk.files["log"]};
 }
 
@@ -134,11 +135,8 @@ TEST(MatcherEndToEnd, GeneratedPairsGiveTheSameBytesBothWays) {
       g.pair(form, older, newer);
       std::string format = form == 3 ? "dirformat=Dir %n:\n" : "";
       for (const auto& options : optionSets) {
-        setStraightforwardMatching(false);
-        RunOutcome fast = run(older, newer, options, format);
-        setStraightforwardMatching(true);
-        RunOutcome reference = run(older, newer, options, format);
-        setStraightforwardMatching(false);
+        RunOutcome fast = run(older, newer, options, format, false);
+        RunOutcome reference = run(older, newer, options, format, true);
         std::string what = "seed " + std::to_string(seed) + " form " + std::to_string(form);
         EXPECT_EQ(fast.status, reference.status) << what;
         EXPECT_EQ(fast.console, reference.console) << what;

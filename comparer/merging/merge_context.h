@@ -27,6 +27,8 @@ struct MergeContext {
   LineBlock& olderLines;
   LineBlock& newerLines;
   NameBuffer currentDirectoryName = {};
+  // Only tests set it: every directory through the plain search, to compare whole runs.
+  bool straightforwardMatching = false;
 };
 
 // A line that continues the description above it; with no continuation character, none does.

@@ -176,10 +176,8 @@ struct PlainLine {
   size_t length;
 };
 
-bool plainLineShortcut = true;
-
-bool isPlain(const char* line, PlainLine& plain) {
-  if (!plainLineShortcut || line[0] == '#' || line[0] == '*') return false;
+bool isPlain(const char* line, PlainLine& plain, bool shortcut) {
+  if (!shortcut || line[0] == '#' || line[0] == '*') return false;
   plain = {line, strnlen(line, kWorkingCopyLength)};
   return true;
 }
@@ -236,20 +234,16 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& fi
 
 }  // namespace
 
-void setPlainLineShortcut(bool on) {
-  plainLineShortcut = on;
-}
-
 LineKind LineClassifier::operator()(char* line, char* name) {
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyDirectoryKeyword(line, name);
+      return classifyDirectoryKeyword(line, name, plainLineShortcut);
     case HeaderFormat::ColonForm:
-      return classifyColonForm(line, name);
+      return classifyColonForm(line, name, plainLineShortcut);
     case HeaderFormat::AreaKeyword:
-      return classifyAreaKeyword(line, name);
+      return classifyAreaKeyword(line, name, plainLineShortcut);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
   }
@@ -259,7 +253,7 @@ LineKind LineClassifier::operator()(char* line, char* name) {
 // The first header recognised here fixes the format for the rest of the run.
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) {
   PlainLine plain;
-  if (isPlain(line, plain) &&
+  if (isPlain(line, plain, classifier.plainLineShortcut) &&
       !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
       !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
     Token first;
@@ -290,9 +284,9 @@ LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) 
   return DirectoryHeader;
 }
 
-LineKind classifyDirectoryKeyword(char* line, char* name) {
+LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut) {
   PlainLine plain;
-  if (isPlain(line, plain) &&
+  if (isPlain(line, plain, plainLineShortcut) &&
       !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength)) {
     Token first;
     return classifyPlainByFirstToken(plain, name, first);
@@ -311,9 +305,9 @@ LineKind classifyDirectoryKeyword(char* line, char* name) {
   return classifyByFirstToken(work, name);
 }
 
-LineKind classifyColonForm(char* line, char* name) {
+LineKind classifyColonForm(char* line, char* name, bool plainLineShortcut) {
   PlainLine plain;
-  if (isPlain(line, plain)) {
+  if (isPlain(line, plain, plainLineShortcut)) {
     Token first;
     if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
     return hasColonAsSecondToken(plain.text) ? DirectoryHeader : FileLine;
@@ -325,9 +319,10 @@ LineKind classifyColonForm(char* line, char* name) {
   return hasColonAsSecondToken(work) ? DirectoryHeader : FileLine;
 }
 
-LineKind classifyAreaKeyword(char* line, char* name) {
+LineKind classifyAreaKeyword(char* line, char* name, bool plainLineShortcut) {
   PlainLine plain;
-  if (isPlain(line, plain) && !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+  if (isPlain(line, plain, plainLineShortcut) &&
+      !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
     Token first;
     return classifyPlainByFirstToken(plain, name, first);
   }

@@ -21,20 +21,19 @@ struct HeaderPattern {
 struct LineClassifier {
   HeaderFormat active = HeaderFormat::AutoDetect;
   HeaderPattern pattern;
+  // Plain lines are named from their first token without the working copy; only tests turn
+  // this off, to hold the shortcut against the full steps.
+  bool plainLineShortcut = true;
 
   // Classifies line (capacity kLineCapacity) and puts its name, in capitals, into name. The line
   // changes only by losing a leading "**NEW** ".
   LineKind operator()(char* line, char* name);
 };
 
-// For tests: with the shortcut off, every line takes the working-copy path of the spec's steps,
-// which the shortcut for plain lines must equal.
-void setPlainLineShortcut(bool on);
-
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
-LineKind classifyDirectoryKeyword(char* line, char* name);
-LineKind classifyColonForm(char* line, char* name);
-LineKind classifyAreaKeyword(char* line, char* name);
+LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut = true);
+LineKind classifyColonForm(char* line, char* name, bool plainLineShortcut = true);
+LineKind classifyAreaKeyword(char* line, char* name, bool plainLineShortcut = true);
 LineKind classifyUserPattern(const HeaderPattern& pattern, char* line, char* name);
 
 }  // namespace korven

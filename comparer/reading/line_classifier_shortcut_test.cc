@@ -82,15 +82,14 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       LineKind kinds[2];
       HeaderFormat after[2];
       for (int way = 0; way < 2; ++way) {
-        setPlainLineShortcut(way == 0);
         LineClassifier classifier{format, pattern};
+        classifier.plainLineShortcut = way == 0;
         std::memset(lines[way], 'Z', sizeof lines[way]);
         std::memcpy(lines[way], text.c_str(), text.size() + 1);
         std::memset(names[way], 'Q', sizeof names[way]);
         kinds[way] = classifier(lines[way], names[way]);
         after[way] = classifier.active;
       }
-      setPlainLineShortcut(true);
       ASSERT_EQ(kinds[0], kinds[1]) << text << " format " << static_cast<int>(format);
       ASSERT_STREQ(names[0], names[1]) << text;
       ASSERT_STREQ(lines[0], lines[1]) << text;
