@@ -60,7 +60,11 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
 
 std::string lines(int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += "f" + std::to_string(i) + " 1\n";
+  for (int i = 0; i < count; ++i) {
+    text += 'f';
+    text += std::to_string(i);
+    text += " 1\n";
+  }
   return text;
 }
 
