@@ -323,6 +323,21 @@ TEST(ComparerRun, CustomLegendReadsDescriptions) {
             std::string::npos);
 }
 
+TEST(ComparerRun, NulBytesAreOrdinaryCharacters) {
+  using namespace std::string_literals;
+  std::string older = "Directory a\nkept\0x 1\ngone\0y 2\n"s;
+  std::string newer =
+      "Pro\0logue\nDirectory a\nkept\0x 1\n\tcont\0inued\n#COMMENT\nre\0mark\n#ENDCOMMENT\n"
+      "new\0z 3\n**NEW** marked\0w 4\nDirectory b\nin\0new 5\n"s;
+  ProgramResult result = korven({{"/D", "old", "new", "out"}, {{"old", older}, {"new", newer}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["out"],
+            "Pro\0logue\nDirectory a\nkept\0x 1\n\tcont\0inued\n#COMMENT\nre\0mark\n#ENDCOMMENT\n"
+            "**NEW** new\0z 3\n**NEW** marked\0w 4\n#COMMENT NOCOPY\n"
+            "** Deleted or replaced files from directory A\ngone\0y 2\n#ENDCOMMENT\n\n"
+            "** NEW DIRECTORY **\nDirectory b\nin\0new 5\n"s);
+}
+
 TEST(ComparerRun, ReadErrorIsNotTheEndOfTheInput) {
   for (uint64_t failAt = 1;; ++failAt) {
     MemoryDisk disk;

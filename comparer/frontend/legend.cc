@@ -45,7 +45,9 @@ void writeSpecialLegend(const ComparerOptions& options, OutputFile& newIndex,
     console.flush();
     char description[kKeyboardCapacity];
     // Once the keyboard input has ended every description is empty.
-    if (keyboard.readLine(description, kKeyboardCapacity)) newIndex.write(description);
+    size_t length;
+    keyboard.readLine(description, kKeyboardCapacity, &length);
+    newIndex.write(std::string_view(description, length));
     newIndex.endLine();
   }
   newIndex.writeLine("#ENDCOMMENT");

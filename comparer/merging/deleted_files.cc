@@ -23,15 +23,17 @@ void writeDeletedFiles(MergeContext& context, uint16_t loadedCount) {
   uint32_t listed = 0;
   bool inComment = false;
   for (uint16_t i = 0; i < loadedCount; ++i) {
-    char* slot = context.olderLines.slots[i];
-    if (slot[0] == '\0') continue;
-    LineKind kind = reading.classifier(slot, reading.name);
+    LineBlock& lines = context.olderLines;
+    if (lines.isEmpty(i)) continue;
+    size_t length = lines.lengths[i];
+    LineKind kind = classifyLine(reading.classifier, lines.slots[i], length, reading.name);
+    lines.lengths[i] = static_cast<uint8_t>(length);
     if (kind == CommentStart || kind == NoCopyCommentStart) inComment = true;
     if (kind == CommentEnd) inComment = false;
     if (kind != FileLine || inComment) continue;
     if (listed == 0) beginDeletedFiles(context, intoIndex);
-    if (intoIndex) context.newIndex.writeLine(slot);
-    context.log.writeLine(slot);
+    if (intoIndex) context.newIndex.writeLine(lines.text(i));
+    context.log.writeLine(lines.text(i));
     ++listed;
   }
   if (listed != 0) {

@@ -1,5 +1,6 @@
 #include "comparer/merging/file_matching.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -48,8 +49,8 @@ class OlderNames {
     LineBuffer line;
     NameBuffer classified;
     for (uint16_t j = 0; j < olderCount; ++j) {
+      if (context.olderLines.isEmpty(j)) continue;
       const char* slotText = context.olderLines.slots[j];
-      if (slotText[0] == '\0') continue;
       const char* name = classified;
       if (loaded != nullptr && loaded->known[j]) {
         name = loaded->names[j];
@@ -150,15 +151,16 @@ struct FileMatching {
   LineBuffer olderLine = {};
   NameBuffer olderName = {};
 
-  char* newerSlot(uint16_t i) { return context.newerLines.slots[i]; }
-
   // Writes (or, for a no-copy block, drops) the slots after a start line up to and including
   // its end line; the index of the slot after the block.
   uint16_t passCommentBlock(uint16_t i, uint16_t count, bool copy) {
+    LineBlock& lines = context.newerLines;
     for (; i < count; ++i) {
-      char* slot = newerSlot(i);
-      LineKind kind = context.reading.classifier(slot, context.reading.name);
-      if (copy) context.newIndex.writeLine(slot);
+      size_t length = lines.lengths[i];
+      LineKind kind =
+          classifyLine(context.reading.classifier, lines.slots[i], length, context.reading.name);
+      lines.lengths[i] = static_cast<uint8_t>(length);
+      if (copy) context.newIndex.writeLine(lines.text(i));
       if (kind == CommentEnd) return static_cast<uint16_t>(i + 1);
     }
     return count;
@@ -173,9 +175,8 @@ struct FileMatching {
       return static_cast<uint16_t>(j);
     }
     for (uint16_t j = 0; j < olderCount; ++j) {
-      const char* slot = context.olderLines.slots[j];
-      if (slot[0] == '\0') continue;
-      std::memcpy(olderLine, slot, kLineCapacity);
+      if (context.olderLines.isEmpty(j)) continue;
+      std::memcpy(olderLine, context.olderLines.slots[j], kLineCapacity);
       olderLine[kLineCapacity - 1] = '\0';
       context.reading.classifier(olderLine, olderName);
       size_t marks = countMarks(set, olderName);
@@ -187,7 +188,7 @@ struct FileMatching {
     return olderCount;
   }
 
-  void reportNewFile(const char* line) {
+  void reportNewFile(std::string_view line) {
     OutputFile& log = context.log;
     if (newFilesHere == 0) {
       log.write("** New files in directory ");
@@ -201,15 +202,15 @@ struct FileMatching {
   // The classified line in the reading context's line buffer, its name in the primary name.
   void matchFileLine() {
     const ComparerOptions& options = context.reading.options;
-    const char* line = context.reading.line;
+    std::string_view line = context.reading.text();
     size_t ownMarks = countMarks(set, context.reading.name);
     std::string_view carried;
     uint16_t j = findOlder(context.reading.name + ownMarks, carried);
     OutputFile& index = context.newIndex;
     if (j < olderCount) {
       index.write(carried);
-      index.write(options.has(allowBothSets) ? line : line + ownMarks);
-      context.olderLines.slots[j][0] = '\0';
+      index.write(options.has(allowBothSets) ? line : line.substr(std::min(ownMarks, line.size())));
+      context.olderLines.empty(j);
     } else {
       if (!options.has(suppressNewMarks)) index.write(kNewFileMarker);
       index.write(line);
@@ -222,20 +223,22 @@ struct FileMatching {
     ReadingContext& reading = context.reading;
     OutputFile& index = context.newIndex;
     for (uint16_t i = 0; i < newerCount;) {
-      const char* slot = newerSlot(i++);
-      if (slot[0] == '\0') {
+      uint16_t at = i++;
+      const LineBlock& lines = context.newerLines;
+      if (lines.isEmpty(at)) {
         index.endLine();
         continue;
       }
-      if (isContinuationLine(reading.options, slot)) {
-        index.writeLine(slot);
+      if (isContinuationLine(reading.options, lines.slots[at])) {
+        index.writeLine(lines.text(at));
         continue;
       }
-      std::memcpy(reading.line, slot, kLineCapacity);
+      std::memcpy(reading.line, lines.slots[at], kLineCapacity);
       reading.line[kLineCapacity - 1] = '\0';
+      reading.lineLength = lines.lengths[at];
       LineKind kind = reading.classify();
       if (kind == CommentStart) {
-        index.writeLine(reading.line);
+        index.writeLine(reading.text());
         i = passCommentBlock(i, newerCount, true);
       } else if (kind == NoCopyCommentStart) {
         i = passCommentBlock(i, newerCount, false);
@@ -255,9 +258,8 @@ bool newerLinesSwitchClassifier(MergeContext& context, uint16_t newerCount) {
   LineBuffer line;
   NameBuffer name;
   for (uint16_t i = 0; i < newerCount; ++i) {
-    const char* slot = context.newerLines.slots[i];
-    if (slot[0] == '\0') continue;
-    std::memcpy(line, slot, kLineCapacity);
+    if (context.newerLines.isEmpty(i)) continue;
+    std::memcpy(line, context.newerLines.slots[i], kLineCapacity);
     line[kLineCapacity - 1] = '\0';
     classifier(line, name);
     if (classifier.active != format) {

@@ -2,6 +2,7 @@
 // or the input files and read back what reached the new index and the log.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,13 +40,13 @@ struct MergeFixture {
 
   static void fill(LineBlock& block, const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      std::snprintf(block.slots[i], kLineCapacity, "%s", lines[i].c_str());
+      block.store(i, lines[i].data(), std::min(lines[i].size(), kLineCapacity - 1));
     }
   }
   static std::vector<std::string> nonEmpty(const LineBlock& block, size_t count) {
     std::vector<std::string> kept;
     for (size_t i = 0; i < count; ++i) {
-      if (block.slots[i][0] != '\0') kept.emplace_back(block.slots[i]);
+      if (!block.isEmpty(i)) kept.emplace_back(block.text(i));
     }
     return kept;
   }

@@ -13,8 +13,8 @@ namespace {
 // The header line and its option S lines, as they stand, then the rest up to the next header.
 void copyNewDirectory(ReadingContext& reading, InputFile& newer, OutputFile& output) {
   for (int i = 0; i <= reading.options.headerSkipLines; ++i) {
-    if (!newer.readLine(reading.line, kLineCapacity)) return;
-    output.writeLine(reading.line);
+    if (!reading.readLine(newer)) return;
+    output.writeLine(reading.text());
   }
   copyToNextHeader(reading, newer, &output);
 }
@@ -39,8 +39,9 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
       record.lineCount < kMaxDirectoryLines ? record.lineCount : kMaxDirectoryLines;
   // Read as they stand; past the end of the file a line reads as empty.
   for (uint16_t i = 0; i < newerCount; ++i) {
-    char* slot = context.newerLines.slots[i];
-    if (!newer.readLine(slot, kLineCapacity)) slot[0] = '\0';
+    size_t length;
+    newer.readLine(context.newerLines.slots[i], kLineCapacity, &length);
+    context.newerLines.lengths[i] = static_cast<uint8_t>(length);
   }
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();

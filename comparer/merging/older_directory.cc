@@ -13,12 +13,12 @@ uint16_t loadOlderDirectory(MergeContext& context, InputFile& older, uint16_t li
   bool inComment = false;
   for (uint16_t read = 0; read < lineCount; ++read) {
     // Past the end of the file a line reads as empty.
-    if (!older.readLine(reading.line, kLineCapacity)) reading.line[0] = '\0';
+    if (!reading.readLine(older)) reading.line[0] = '\0';
     if (inComment) {
       inComment = reading.classify() != CommentEnd;
       continue;
     }
-    if (reading.line[0] == '\0') continue;
+    if (reading.lineLength == 0) continue;
     if (isContinuationLine(reading.options, reading.line)) continue;
     // A line that begins with the marker loses it: the kept text is then not the one classified.
     bool marked = equalsIgnoringCase(reading.line, kNewFileMarker, 8);
@@ -33,7 +33,7 @@ uint16_t loadOlderDirectory(MergeContext& context, InputFile& older, uint16_t li
       names->known[kept] = known;
       if (known) std::memcpy(names->names[kept], reading.name, kNameCapacity);
     }
-    std::memcpy(context.olderLines.slots[kept++], reading.line, kLineCapacity);
+    context.olderLines.store(kept++, reading.line, reading.lineLength);
   }
   return kept;
 }

@@ -20,7 +20,7 @@ struct ReadPass {
   bool markerPending = false;
   uint32_t lineCount = 0;
 
-  bool readLine() { return input.readLine(context.line, kLineCapacity); }
+  bool readLine() { return context.readLine(input); }
 
   // Starts the record of a directory whose header line, at position, was just classified.
   bool beginDirectory(DirectoryRecord& record, int64_t position) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "comparer/reading/input_file.h"
 #include "comparer/reading/markup.h"
@@ -29,9 +31,23 @@ struct DirectoryTable {
   uint16_t count = 0;
 };
 
-// One directory's lines; a slot whose first character is the terminator is empty.
+// One directory's lines, each with its length (a NUL in a line is an ordinary character); a slot
+// of length 0, whose first character is the terminator, is empty.
 struct LineBlock {
   char slots[kMaxDirectoryLines][kLineCapacity];
+  uint8_t lengths[kMaxDirectoryLines] = {};
+
+  std::string_view text(size_t slot) const { return {slots[slot], lengths[slot]}; }
+  bool isEmpty(size_t slot) const { return lengths[slot] == 0; }
+  void store(size_t slot, const char* line, size_t length) {
+    std::memcpy(slots[slot], line, length);
+    slots[slot][length] = '\0';
+    lengths[slot] = static_cast<uint8_t>(length);
+  }
+  void empty(size_t slot) {
+    slots[slot][0] = '\0';
+    lengths[slot] = 0;
+  }
 };
 
 // Reads input from its current position to its end into table. 0 or a negative ReaderError;

@@ -86,8 +86,12 @@ inline const char* findSpecial(const char* at, const char* limit) {
 // passed over (it neither counts nor makes the read a success by itself), a line feed ends the
 // line, a Ctrl-Z ends the input without being consumed. When the line is full the rest,
 // line end included, stays for the next read.
-bool InputFile::readLine(char* out, size_t capacity) {
-  if (failed_) return false;
+bool InputFile::readLine(char* out, size_t capacity, size_t* lineLength) {
+  if (lineLength) *lineLength = 0;
+  if (failed_) {
+    out[0] = '\0';
+    return false;
+  }
   size_t length = 0;
   size_t room = capacity - 1;
   bool took = false;
@@ -111,6 +115,7 @@ bool InputFile::readLine(char* out, size_t capacity) {
     }
   }
   out[length] = '\0';
+  if (lineLength) *lineLength = length;
   if (!took) failed_ = true;
   return took;
 }

@@ -28,7 +28,8 @@ class InputFile {
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
   // end is consumed only when it is reached. False, with nothing read, at the end of the input
   // and from then on until clearState().
-  bool readLine(char* buffer, size_t capacity);
+  // length, when given, receives the number of characters read (a NUL is an ordinary one).
+  bool readLine(char* buffer, size_t capacity, size_t* length = nullptr);
   // The next byte as stored (carriage returns included), or -1 at the end of the input.
   int readByte();
 

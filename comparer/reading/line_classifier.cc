@@ -94,10 +94,9 @@ const char* findWord(const WorkingCopy& work, const char* word, size_t wordLengt
 }
 
 // Moves the rest of the line, with its terminator, over the marker; its case is kept.
+// The whole rest of the buffer moves, so that a NUL inside the line is kept as a character.
 void removeNewFileMarker(char* line) {
-  size_t rest = strnlen(line + kNewFileMarkerLength, kLineCapacity - 1 - kNewFileMarkerLength);
-  std::memmove(line, line + kNewFileMarkerLength, rest);
-  line[rest] = '\0';
+  std::memmove(line, line + kNewFileMarkerLength, kLineCapacity - kNewFileMarkerLength);
 }
 
 // The steps every classifier begins with: working copy, empty name, directive, new-file marker.
@@ -233,6 +232,15 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& fi
 }
 
 }  // namespace
+
+// Every classifier removes the marker from a line that begins with it: no directive does.
+LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name) {
+  bool marked = length >= kNewFileMarkerLength &&
+                equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength);
+  LineKind kind = classifier(line, name);
+  if (marked) length -= kNewFileMarkerLength;
+  return kind;
+}
 
 LineKind LineClassifier::operator()(char* line, char* name) {
   switch (active) {

@@ -30,6 +30,10 @@ struct LineClassifier {
   LineKind operator()(char* line, char* name);
 };
 
+// Classifies a line of length characters, NULs among them, and keeps length right when the
+// classifier removes a leading "**NEW** ".
+LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name);
+
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
 LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut = true);
 LineKind classifyColonForm(char* line, char* name, bool plainLineShortcut = true);

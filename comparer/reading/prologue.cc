@@ -22,8 +22,8 @@ struct CommentTracker {
   }
 };
 
-void write(OutputFile* output, const char* line) {
-  if (output) output->writeLine(line);
+void write(OutputFile* output, const ReadingContext& context) {
+  if (output) output->writeLine(context.text());
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ int64_t copyToNextHeader(ReadingContext& context, InputFile& input, OutputFile* 
   CommentTracker comment;
   for (;;) {
     int64_t position = input.position();
-    if (!input.readLine(context.line, kLineCapacity)) {
+    if (!context.readLine(input)) {
       return comment.open ? MissingEndComment : UnexpectedEndOfFile;
     }
     LineKind kind = context.classify();
@@ -45,7 +45,7 @@ int64_t copyToNextHeader(ReadingContext& context, InputFile& input, OutputFile* 
     } else if ((kind == DirectoryHeader || kind == NewDirectoryMarker) && !comment.open) {
       return position;
     }
-    write(output, context.line);
+    write(output, context);
   }
 }
 
@@ -53,7 +53,7 @@ int64_t readTopOfFile(ReadingContext& context, InputFile& input, OutputFile* out
   CommentTracker comment;
   bool ended = false;
   for (int i = 0; i < count; ++i) {
-    if (!input.readLine(context.line, kLineCapacity)) {
+    if (!context.readLine(input)) {
       ended = true;
       break;
     }
@@ -63,7 +63,7 @@ int64_t readTopOfFile(ReadingContext& context, InputFile& input, OutputFile* out
       skipNoCopyBlock(context, input);
       continue;
     }
-    write(output, context.line);
+    write(output, context);
   }
   if (comment.open) return MissingEndComment;
   if (ended) return UnexpectedEndOfFile;
@@ -71,7 +71,7 @@ int64_t readTopOfFile(ReadingContext& context, InputFile& input, OutputFile* out
 }
 
 void skipNoCopyBlock(ReadingContext& context, InputFile& input) {
-  while (input.readLine(context.line, kLineCapacity)) {
+  while (context.readLine(input)) {
     if (context.classify() == CommentEnd) return;
   }
 }
