@@ -49,7 +49,9 @@ void applyMarkerRules(Filter& filter, std::string_view line) {
       return;
     }
   }
-  if (startsWithIgnoringCase(line, kNewFilePrefix)) {
+  // A file line keeps its prefix when what follows it would read as a comment directive.
+  if (startsWithIgnoringCase(line, kNewFilePrefix) &&
+      recognizeDirective(line.substr(kNewFilePrefix.size())) == CleanerDirective::NoDirective) {
     filter.output.writeLine(line.substr(kNewFilePrefix.size()));
     ++filter.counters.partialLinesRemoved;
     return;

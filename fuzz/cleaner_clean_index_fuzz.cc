@@ -1,7 +1,8 @@
 // The cleaning filter on any index, read and written through buffers and transfers of any size:
 // the output and the counters are exactly what the rules below make of the input, so a
 // successful clean leaves no line that opens a no-copy block, writes only input lines or input
-// lines without their first 8 characters, and counts every line it left out.
+// lines without their first 8 characters (never one that then reads as a directive), and
+// counts every line it left out.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -127,7 +128,7 @@ Expected clean(const std::vector<std::string>& input, bool all) {
                startsWith(line, "** DIRECTORY NOT FOUND:") ||
                startsWith(line, "** FILE NOT FOUND")) {
       ++out.counters.completeLinesRemoved;
-    } else if (startsWith(line, "**NEW** ")) {
+    } else if (startsWith(line, "**NEW** ") && directive(line.substr(8)) == None) {
       out.lines.push_back(line.substr(8));
       ++out.counters.partialLinesRemoved;
     } else {
@@ -167,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.limitTransfer(data[2] % 8);  // 0: no limit
   int in = disk.openForReading("in");
   int out = disk.createForWriting("out");
-  LineReader reader(disk, in, readBuffer);
+  LineReader reader(disk, in, readBuffer, "in");
   if (!reader.start()) abort();
   LineWriter writer(disk, out, reader.lineEnd(), writeBuffer);
   CleanerCounters counters;
@@ -176,10 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> input = pieces(index);
   Expected expected = clean(input, options.cleanAllComments);
-  // The line end is known from the first buffer; a first line longer than it counts as CR LF.
-  size_t firstLineFeed = index.find('\n');
-  bool bare = bareLineFeeds(index) && firstLineFeed < readBuffer;
-  std::string lineEnd = bare ? "\n" : "\r\n";
+  std::string lineEnd = bareLineFeeds(index) ? "\n" : "\r\n";
   std::string text;
   for (const std::string& line : expected.lines) text += line + lineEnd;
 
