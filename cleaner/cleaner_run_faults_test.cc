@@ -143,9 +143,20 @@ std::string bigIndex() {
 
 const std::string kBigIndex = bigIndex();
 
+// Bare line feeds after a first line longer than the read buffer: finding its line end takes
+// reads of its own.
+std::string longFirstLine() {
+  std::string text = std::string(70000, 'T') + "\n";
+  for (char c : kBigIndex) {
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
 // One of the runs the loops make fail: into an out-file, over the index, into a device.
 struct FaultScene {
   enum Target { OutFile, Overwrite, Device } target;
+  std::string index = kBigIndex;
 
   std::vector<std::string> arguments() const {
     if (target == Overwrite) return {"in.idx"};
@@ -155,7 +166,7 @@ struct FaultScene {
     return target == Overwrite ? kTemporary : target == Device ? "tty" : "out.idx";
   }
   int run(MemoryDisk& disk) const {
-    disk.addFile("in.idx", kBigIndex, 0640);
+    disk.addFile("in.idx", index, 0640);
     if (target == Device) disk.addDevice("tty", false);
     disk.setInput("y\n");
     disk.limitTransfer(1000);
@@ -175,10 +186,15 @@ Outcome expectedOutcome(const FaultScene& scene,
   auto [operation, name] = trace[at];
   const std::string output = scene.outputName();
   bool firstRead = true;
-  for (size_t i = 0; i < at; ++i) firstRead = firstRead && trace[i].first != Operation::Read;
+  bool firstOpen = true;  // a second one reads on to the end of a long first line
+  for (size_t i = 0; i < at; ++i) {
+    firstRead = firstRead && trace[i].first != Operation::Read;
+    firstOpen = firstOpen && !(trace[i].first == Operation::Open && trace[i].second == name);
+  }
   bool index = name == "in.idx";
   switch (operation) {
     case Operation::Open:
+      if (index && !firstOpen) return {1, "Cleaning in.idx ...\nError reading file in.idx\n"};
       return {1, index ? "open error: input file in.idx\n"
                        : "open error: output file " + output + "\n"};
     case Operation::Stat:
@@ -258,7 +274,7 @@ int cleanerFaultLoop(const FaultScene& scene, Operation kind, bool fromThereOn) 
       EXPECT_EQ(disk.content(scene.target == FaultScene::Overwrite ? "in.idx" : output), cleaned)
           << where;
     } else {
-      EXPECT_EQ(disk.content("in.idx"), kBigIndex) << where;
+      EXPECT_EQ(disk.content("in.idx"), scene.index) << where;
       EXPECT_EQ(disk.output().find("Cleaned file is"), std::string::npos) << where;
     }
     if (!fromThereOn) {
@@ -300,8 +316,12 @@ TEST(CleanerRunFaultsTest, EveryFailingFileOperation) {
     for (Operation kind :
          {Operation::Any, Operation::Open, Operation::Read, Operation::Write, Operation::Close,
           Operation::Rename, Operation::Unlink, Operation::Stat, Operation::Chmod}) {
-      for (bool fromThereOn : {false, true})
+      for (bool fromThereOn : {false, true}) {
         points += cleanerFaultLoop({target}, kind, fromThereOn);
+        if (target == FaultScene::OutFile) {
+          points += cleanerFaultLoop({target, longFirstLine()}, kind, fromThereOn);
+        }
+      }
     }
   }
   std::printf("cleaner fault points covered: %d\n", points);

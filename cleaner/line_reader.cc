@@ -55,16 +55,20 @@ bool LineReader::start() {
 
 // The first line fills the buffer: a second handle reads on to the first line feed (or Ctrl-Z,
 // or the end), through a small buffer of its own, while this one keeps its place. Without a
-// name, or when the second reading fails, the style stays CR LF; the real pass then meets any
-// read error itself.
+// name the style stays CR LF; when the second reading fails, that is a read error of the file,
+// so that no output is taken for good with line ends that were never found out.
 void LineReader::findLineEndBeyondBuffer() {
   if (name_.empty()) return;
   int handle = disk_.openForReading(name_);
-  if (handle < 0) return;
+  if (handle < 0) {
+    drained_ = failed_ = true;
+    return;
+  }
   char block[4096];
   char previous = 0;
   for (;;) {
     ssize_t got = disk_.read(handle, block, sizeof block);
+    if (got < 0) drained_ = failed_ = true;
     if (got <= 0) break;
     std::size_t count = static_cast<std::size_t>(got);
     const char* stop = static_cast<const char*>(std::memchr(block, kEndOfText, count));
