@@ -1,5 +1,6 @@
 // Every classifier on any line: names are at most 50 characters and hold no lower-case ASCII
-// letter, the line changes only by losing one leading "**NEW** ", and a comment directive,
+// letter, the line (NUL bytes and all) changes only by losing one leading "**NEW** ", and a
+// comment directive,
 // found as the rules on tokens and case say, decides the kind before anything else.
 #include <algorithm>
 #include <cstdint>
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (directive != expectedDirective(line) || std::strcmp(line, before) != 0) abort();
   NameBuffer name;
   std::memset(name, 'x', sizeof name);
-  LineKind kind = classifier(line, name);
+  const std::string text(line, length);  // NUL bytes are ordinary characters
+  LineKind kind = classifyLine(classifier, line, length, name);
 
   if (std::strlen(name) > kMaxNameLength) abort();
   for (const char* c = name; *c; ++c) {
@@ -78,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (kind != FileLine && kind != DirectoryHeader && name[0] != '\0') abort();
   if (directive != Blank && kind != directive) abort();
-  bool marked = equalsIgnoringCase(before, kNewFileMarker, 8);
-  if (std::strcmp(line, before) != 0 && !(marked && std::strcmp(line, before + 8) == 0)) abort();
+  bool marked = text.size() >= 8 && equalsIgnoringCase(before, kNewFileMarker, 8);
+  if (std::string(line, length) != (marked ? text.substr(8) : text) || line[length] != '\0') {
+    abort();
+  }
   // Only the detecting classifier hands over, and only to a built-in format, on a header.
   if (classifier.active != format &&
       (format != HeaderFormat::AutoDetect || kind != DirectoryHeader ||

@@ -1,5 +1,6 @@
 // The line reader on any bytes: pieces never exceed the capacity, no line holds a line end or
-// a carriage return, and the lines put together again are the input up to its first Ctrl-Z.
+// a carriage return, and the lines put together again, NUL bytes and all, are the input up to
+// its first Ctrl-Z.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string joined;
   char line[142];
   int64_t previous = -1;
-  while (input.readLine(line, capacity)) {
-    size_t length = std::strlen(line);
-    if (length >= capacity) abort();
+  size_t length = 0;
+  while (input.readLine(line, capacity, &length)) {
+    if (length >= capacity || line[length] != '\0') abort();
     if (input.position() <= previous) abort();
     previous = input.position();
     // A piece that filled the buffer is continued by the next read; a shorter one ended a line.
@@ -35,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length + 1 < capacity) joined += '\n';
   }
   input.close();
-  // The comparer's lines are C strings: the check needs an input without NUL bytes.
-  if (expected.find('\0') != std::string::npos) return 0;
   bool unended = !expected.empty() && expected.back() != '\n';
   if (joined != expected && !(unended && joined == expected + "\n")) abort();
   return 0;
