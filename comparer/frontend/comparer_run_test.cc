@@ -127,6 +127,15 @@ std::string readError(const std::string& message) {
 
 const std::string kGood = "Directory a\nx.zip 1\n";
 
+// A run of two equal indexes whose output fails when it is closed.
+std::string writeFailure(const std::string& name) {
+  return passes("OLD", "NEW") +
+         "Comparing directory lists ... no differences encountered.\n"
+         "Performing pass 2 (read/write pass):\ndone.\n"
+         "Error writing file " +
+         name + "\n" + kFailed;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComparerFailure,
     testing::Values(
@@ -241,22 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"old", "new", "/dev/full"},
                     kGood,
                     kGood,
-                    passes("OLD", "NEW") +
-                        "Comparing directory lists ... no differences encountered.\n"
-                        "Performing pass 2 (read/write pass):\ndone.\n"
-                        "Error writing file /DEV/FULL\n" +
-                        kFailed,
+                    writeFailure("/DEV/FULL"),
                     255,
                     {}},
         FailureCase{"LogOnAFullDevice",
                     {"old", "new", "out", "-L/dev/full"},
                     kGood,
                     kGood,
-                    passes("OLD", "NEW") +
-                        "Comparing directory lists ... no differences encountered.\n"
-                        "Performing pass 2 (read/write pass):\ndone.\n"
-                        "Error writing file /DEV/FULL\n" +
-                        kFailed,
+                    writeFailure("/DEV/FULL"),
                     255,
                     {}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
