@@ -233,15 +233,6 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& fi
 
 }  // namespace
 
-// Every classifier removes the marker from a line that begins with it: no directive does.
-LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name) {
-  bool marked = length >= kNewFileMarkerLength &&
-                equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength);
-  LineKind kind = classifier(line, name);
-  if (marked) length -= kNewFileMarkerLength;
-  return kind;
-}
-
 LineKind LineClassifier::operator()(char* line, char* name) {
   switch (active) {
     case HeaderFormat::AutoDetect:

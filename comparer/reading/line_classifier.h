@@ -31,8 +31,13 @@ struct LineClassifier {
 };
 
 // Classifies a line of length characters, NULs among them, and keeps length right when the
-// classifier removes a leading "**NEW** ".
-LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name);
+// classifier removes a leading "**NEW** " (every classifier does; no directive begins so).
+inline LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name) {
+  bool marked = line[0] == '*' && length >= 8 && equalsIgnoringCase(line, kNewFileMarker, 8);
+  LineKind kind = classifier(line, name);
+  if (marked) length -= 8;
+  return kind;
+}
 
 LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
 LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut = true);
