@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/console_texts_test.h"
 #include "cleaner/memory_disk.h"
 
 namespace korsweep {
 namespace {
 
 using Names = std::vector<std::string>;
-
-const std::string kUsage =
-    "Usage: KORSWEEP [options] index-file [out-file]\n"
-    "          index-file    name of index file to clean\n"
-    "          out-file      name of cleaned index-file to write\n"
-    "Options:  /?            display this message\n"
-    "          /C            clean all comments, including copy-able ones\n";
 
 std::string invalid(const std::string& shown) {
   return "Invalid parameter: " + shown + "\n\n" + kUsage;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleaner/cleaner_run.h"
+#include "cleaner/console_texts_test.h"
 #include "cleaner/memory_disk.h"
 
 namespace korsweep {
@@ -13,7 +14,6 @@ namespace {
 
 using Operation = MemoryDisk::Operation;
 
-const std::string kBanner = "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
 const std::string kQuestion = "Overwrite input file (Y|N)? ";
 const std::string kTemporary = "KORSWEEP.$$$";
 const std::string kIndex = "a\n**NEW** b\n#COMMENT NOCOPY\nc\n#ENDCOMMENT\n";

@@ -10,20 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/console_texts_test.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
+using korsweep::kBanner;
+using korsweep::kUsage;
+
 using Files = std::map<std::string, std::string>;
 
-const std::string kBanner = "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
-const std::string kUsage =
-    "Usage: KORSWEEP [options] index-file [out-file]\n"
-    "          index-file    name of index file to clean\n"
-    "          out-file      name of cleaned index-file to write\n"
-    "Options:  /?            display this message\n"
-    "          /C            clean all comments, including copy-able ones\n";
 const std::string kQuestion = "Overwrite input file (Y|N)? ";
 const std::string kTemporary = "KORSWEEP.$$$";
 
