@@ -2,6 +2,9 @@
 //   generate_indexes pair DIR       DIR/older.idx and DIR/newer.idx: 230 directories of close to
 //                                   500 lines, with marks, new, deleted and replaced files and
 //                                   directories
+//   generate_indexes pair DIR DIRECTORIES FILES
+//                                   the same with at least DIRECTORIES directories on each side
+//                                   of FILES file lines each (more than the limits allow)
 //   generate_indexes marked MIB FILE  an index of about MIB mebibytes full of the comparer's markup
 #include <cstdio>
 #include <cstdlib>
@@ -39,13 +42,13 @@ std::string marks() {
   return choices[pick(0, 9)];
 }
 
-void writeDirectory(FILE* older, FILE* newer, int number) {
+void writeDirectory(FILE* older, FILE* newer, int number, int files) {
   bool isNew = number % 37 == 5;
   bool isGone = number % 41 == 7;
   std::string header = "Directory /pub/area" + std::to_string(number) + "\r\n";
   if (!isNew) std::fputs(header.c_str(), older);
   if (!isGone) std::fputs(header.c_str(), newer);
-  for (int file = 0; file < 488; ++file) {
+  for (int file = 0; file < files; ++file) {
     std::string name = fileName(number, file);
     int kind = pick(0, 99);
     std::string text = fileLine(marks(), name, 1);
@@ -60,15 +63,23 @@ void writeDirectory(FILE* older, FILE* newer, int number) {
   }
 }
 
-int pair(const std::string& dir) {
+// directories 0: the maximal pair, 236 directories of 488 files, about 230 on each side, a few only
+// in the older index and a few only in the newer.
+int pair(const std::string& dir, int directories, int files) {
   FILE* older = std::fopen((dir + "/older.idx").c_str(), "wb");
   FILE* newer = std::fopen((dir + "/newer.idx").c_str(), "wb");
   if (!older || !newer) return 1;
   std::fputs("Hobbyist archive, complete listing\r\n\r\n", older);
   std::fputs("Hobbyist archive, complete listing\r\n\r\n", newer);
-  for (int number = 0; number < 236; ++number) {
-    // 230 directories on each side: six only in the older index, six only in the newer.
-    writeDirectory(older, newer, number);
+  if (directories == 0) {
+    for (int number = 0; number < 236; ++number) writeDirectory(older, newer, number, files);
+  } else {
+    for (int number = 0, olderCount = 0, newerCount = 0;
+         olderCount < directories || newerCount < directories; ++number) {
+      olderCount += number % 37 != 5;
+      newerCount += number % 41 != 7;
+      writeDirectory(older, newer, number, files);
+    }
   }
   return std::fclose(older) == 0 && std::fclose(newer) == 0 ? 0 : 1;
 }
@@ -99,8 +110,9 @@ int marked(long mebibytes, const std::string& path) {
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
-  if (what == "pair" && argc == 3) return pair(argv[2]);
+  if (what == "pair" && argc == 3) return pair(argv[2], 0, 488);
+  if (what == "pair" && argc == 5) return pair(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (what == "marked" && argc == 4) return marked(std::atol(argv[2]), argv[3]);
-  std::fprintf(stderr, "usage: generate_indexes pair DIR | marked MIB FILE\n");
+  std::fprintf(stderr, "usage: generate_indexes pair DIR [DIRECTORIES FILES] | marked MIB FILE\n");
   return 2;
 }
