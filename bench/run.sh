@@ -38,7 +38,7 @@ fi
 build=$root/build-bench
 micro=OFF
 [ "${MICRO:-0}" = 1 ] && micro=ON
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEN_TESTS=OFF -DKORVEN_BENCH=$micro \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKORVEN_BENCH=$micro \
   >/dev/null
 cmake --build "$build" -j "$(nproc)" --target korven korsweep >/dev/null
 c++ -O2 -std=c++20 -o "$build/generate_indexes" bench/generate_indexes.cc

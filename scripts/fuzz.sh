@@ -36,7 +36,7 @@ if [[ -z "$cxx" ]]; then
   echo "fuzz: no clang++ found" >&2
   exit 1
 fi
-CXX=$cxx cmake -S . -B "$build" -DKORVEN_FUZZ=ON -DKORVEN_TESTS=OFF >/dev/null
+CXX=$cxx cmake -S . -B "$build" -DKORVEN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 if [[ $target == all ]]; then

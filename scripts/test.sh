@@ -2,9 +2,43 @@
 # Builds and runs the whole test suite: once with warnings as errors, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for a short bounded
 # time (FUZZ_SECONDS each, 15 by default; 0 leaves them out) under the same sanitizers.
+# It builds in build-test/ and build-test-sanitize/, never in the README's build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The build needs cmake, a C++ compiler and GoogleTest; some tests need groff (the man pages
+# are rendered), tmux (the console is tried on a terminal) and dpkg-dev (the .deb's
+# dependencies), and are skipped with the reason where these cannot be had.
+required_missing() {
+  command -v cmake >/dev/null || echo cmake
+  command -v c++ >/dev/null || echo g++
+  echo '#include <gtest/gtest.h>' | c++ -x c++ -fsyntax-only - 2>/dev/null || echo libgtest-dev
+}
+
+optional_missing() {
+  command -v groff >/dev/null || echo groff-base
+  command -v tmux >/dev/null || echo tmux
+  command -v dpkg-shlibdeps >/dev/null || echo dpkg-dev
+}
+
+prerequisites() {
+  local missing
+  missing=$( (required_missing; optional_missing) | tr '\n' ' ')
+  if [[ -n $missing && $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+    echo "test.sh: installing ${missing}with apt-get: the build and the tests need them" >&2
+    apt-get update -qq >/dev/null && apt-get install -y -qq $missing >/dev/null || true
+  fi
+  missing=$(required_missing | tr '\n' ' ')
+  if [[ -n $missing ]]; then
+    echo "test.sh: cannot build the tests: missing ${missing}(install these packages)" >&2
+    exit 1
+  fi
+  missing=$(optional_missing | tr '\n' ' ')
+  if [[ -n $missing ]]; then
+    echo "test.sh: missing ${missing}: the tests that need them are skipped" >&2
+  fi
+}
 
 run_suite() {
   local dir=$1
@@ -36,16 +70,18 @@ run_fuzz() {
   local seconds=${FUZZ_SECONDS:-15}
   [[ $seconds == 0 ]] && return 0
   if ! fuzzer_ready && [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+    echo "test.sh: installing clang-14 and libclang-rt-14-dev with apt-get: the fuzz targets need libFuzzer" >&2
     apt-get update -qq >/dev/null && apt-get install -y -qq clang-14 libclang-rt-14-dev >/dev/null
   fi
   if ! fuzzer_ready; then
-    echo "fuzz: no clang with libFuzzer on this machine; fuzz targets not run" >&2
+    echo "test.sh: no clang with libFuzzer on this machine (packages clang-14, libclang-rt-14-dev); fuzz targets not run" >&2
     return 1
   fi
   FUZZ_SCRATCH=1 scripts/fuzz.sh all "$seconds" 1
 }
 
-run_suite build
-run_suite build-sanitize -DKORVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+prerequisites
+run_suite build-test
+run_suite build-test-sanitize -DKORVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 run_fuzz
 echo "All tests passed."

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs a build into a staging directory (DESTDIR), runs the installed programs on the
+# installed examples and the installed completion, then builds the .deb and checks its files.
+#   tests/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+files=(
+  usr/bin/korsweep
+  usr/bin/korven
+  usr/share/bash-completion/completions/korsweep
+  usr/share/bash-completion/completions/korven
+  usr/share/doc/korven/examples/changes.log
+  usr/share/doc/korven/examples/cleaned.idx
+  usr/share/doc/korven/examples/marked.idx
+  usr/share/doc/korven/examples/newer.idx
+  usr/share/doc/korven/examples/older.idx
+)
+
+DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
+installed=$(cd "$stage/root" && find . -type f | sed 's|^\./||' | sort)
+[[ $installed == "$(printf '%s\n' "${files[@]}" | sort)" ]] ||
+  fail "installed files differ:"$'\n'"$installed"
+
+usr=$stage/root/usr
+examples=$usr/share/doc/korven/examples
+mkdir "$stage/run"
+cd "$stage/run"
+cp "$examples/older.idx" "$examples/newer.idx" .
+"$usr/bin/korven" older.idx newer.idx new.idx changes.log >/dev/null || fail "korven failed"
+cmp -s new.idx "$examples/marked.idx" || fail "korven's new index is not examples/marked.idx"
+cmp -s changes.log "$examples/changes.log" || fail "korven's log is not examples/changes.log"
+"$usr/bin/korsweep" new.idx clean.idx >/dev/null || fail "korsweep failed"
+cmp -s clean.idx "$examples/cleaned.idx" || fail "korsweep's output is not examples/cleaned.idx"
+
+# The completion offers both programs' options, and file names.
+completions=$(bash -c '
+  source "$1/share/bash-completion/completions/korven"
+  for words in "korven -" "korven --no" "korven ol" "korven @ne" "korsweep -" "korsweep ne"; do
+    read -ra COMP_WORDS <<<"$words"
+    COMP_CWORD=1
+    "_${COMP_WORDS[0]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "
+  done' - "$usr" 2>/dev/null)
+expected='--help --no-limits --version -? -A -B -C -D -F -L -N -S -T
+--no-limits
+older.idx
+@new.idx @newer.idx
+--help --version -? -C
+new.idx newer.idx'
+[[ $completions == "$expected" ]] || fail "completions differ:"$'\n'"$completions"
+
+if ! command -v dpkg-deb >/dev/null; then
+  echo "install test: no dpkg-deb, the .deb is not built" >&2
+  exit 77
+fi
+report=$(cpack -G DEB --config "$build/CPackConfig.cmake" -B "$stage/package" 2>&1) ||
+  fail "cpack -G DEB failed:"$'\n'"$report"
+deb=$(ls "$stage"/package/*.deb)
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+[[ $listed == "$(printf '%s\n' "${files[@]}" | sort)" ]] || fail "the .deb holds:"$'\n'"$listed"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "the .deb depends on: $depends"
+[[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "the .deb has no description"
+echo "installed, run and packaged"
