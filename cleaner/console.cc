@@ -5,7 +5,22 @@
 namespace korsweep {
 
 Console::Console(Disk& disk)
-    : disk_(disk), output_(disk, Disk::kStandardOutput, LineEnd::Lf, kBufferSize) {}
+    : disk_(disk),
+      output_(disk, Disk::kStandardOutput, LineEnd::Lf, kBufferSize),
+      terminal_(disk.isTerminal(Disk::kStandardOutput)) {}
+
+void Console::write(std::string_view text) {
+  if (!terminal_) return output_.write(text);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7f) continue;
+    output_.write(text.substr(start, i - start));
+    output_.write("?");
+    start = i + 1;
+  }
+  output_.write(text.substr(start));
+}
 
 void Console::writeNumber(std::uint64_t number) {
   char digits[24];

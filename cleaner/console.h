@@ -1,6 +1,7 @@
 // The cleaner's standard output and standard input. Output is buffered and flushed
 // before every read of the input, so that a question stands on the screen when the
-// answer is awaited.
+// answer is awaited. On a terminal, control characters (of a name typed or found) are
+// shown as '?', so that no name can send the terminal a command.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,13 @@ class Console {
 
   explicit Console(Disk& disk);
 
-  void write(std::string_view text) { output_.write(text); }
+  void write(std::string_view text);
   void writeNumber(std::uint64_t number);
   void endLine() { output_.endLine(); }
-  void writeLine(std::string_view text) { output_.writeLine(text); }
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
   void flush() { output_.flush(); }
 
   // The next character of standard input, or kEndOfInput at its end or on an error.
@@ -31,6 +35,7 @@ class Console {
 
   Disk& disk_;
   LineWriter output_;
+  bool terminal_;
 };
 
 }  // namespace korsweep

@@ -47,6 +47,8 @@ class Disk {
   virtual bool stat(const std::string& name, bool followLinks, FileInfo& info) = 0;
   virtual bool fstat(int handle, FileInfo& info) = 0;
   virtual bool chmod(int handle, unsigned permissions) = 0;
+  // Whether the handle is a terminal that takes escape sequences.
+  virtual bool isTerminal(int handle) = 0;
 };
 
 }  // namespace korsweep

@@ -33,6 +33,8 @@ class MemoryDisk : public Disk {
   int openHandles() const;  // not counting standard input and output
 
   void setInput(const std::string& input);
+  // Standard output is then a terminal.
+  void setTerminal(bool terminal) { terminal_ = terminal; }
   const std::string& output() const;
 
   // The nth call (counting from 1) of the operation fails; Any counts every call.
@@ -55,6 +57,7 @@ class MemoryDisk : public Disk {
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
 
+  bool isTerminal(int handle) override { return terminal_ && handle == kStandardOutput; }
   int openForReading(const std::string& name) override;
   int createForWriting(const std::string& name) override;
   int createRegularFile(const std::string& name) override;
@@ -105,6 +108,7 @@ class MemoryDisk : public Disk {
   unsigned fileCalls_ = 0;
   bool faultMet_ = false;
   unsigned faultedKinds_ = 0;
+  bool terminal_ = false;
   std::vector<std::pair<Operation, std::string>> fileTrace_;
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace korsweep {
 
@@ -110,6 +112,13 @@ bool PosixDisk::fstat(int handle, FileInfo& info) {
 
 bool PosixDisk::chmod(int handle, unsigned permissions) {
   return ::fchmod(handle, static_cast<mode_t>(permissions)) == 0;
+}
+
+// TERM unset or "dumb" says the terminal takes no escape sequences.
+bool PosixDisk::isTerminal(int handle) {
+  const char* term = std::getenv("TERM");
+  return ::isatty(handle) == 1 && term != nullptr && *term != '\0' &&
+         std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace korsweep

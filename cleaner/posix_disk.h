@@ -18,6 +18,7 @@ class PosixDisk : public Disk {
   bool stat(const std::string& name, bool followLinks, FileInfo& info) override;
   bool fstat(int handle, FileInfo& info) override;
   bool chmod(int handle, unsigned permissions) override;
+  bool isTerminal(int handle) override;
 };
 
 }  // namespace korsweep

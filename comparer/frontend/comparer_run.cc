@@ -300,13 +300,14 @@ bool closeFiles(Comparer& run, bool closeLog) {
 }
 
 int runSteps(Comparer& run, int argc, char** argv) {
-  run.console.clearScreen();
   writeBanner(run.console);
   if (int status = checkComparerArguments(argc, argv, run.settings,
                                           {run.disk, run.standardOutput, run.classifier});
       status != kProceed) {
     return status;
   }
+  // Only a run clears the screen: help and a typing mistake stay below what was there.
+  run.console.clearScreen();
   if (int status = openInputs(run); status != kProceed) return status;
   if (int status = openOutputs(run); status != kProceed) return status;
   writeLogHeader(run);

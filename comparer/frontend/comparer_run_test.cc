@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "comparer/reading/memory_disk.h"
 #include "tests/run_program.h"
@@ -355,6 +356,36 @@ TEST(ComparerRun, ReadErrorIsNotTheEndOfTheInput) {
         << disk.output;
     EXPECT_EQ(disk.files["old"], kGood);
     EXPECT_EQ(disk.files.count("out"), 0u) << failAt << disk.output;
+  }
+}
+
+// On a terminal only a run whose command line is accepted clears the screen, ahead of the
+// banner; names are shown with their control characters as '?'.
+TEST(ComparerRun, TerminalIsClearedOnlyForARun) {
+  const std::string kClear = "\x1b[H\x1b[2J";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string start;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, kBanner + "Usage:\n"},
+      {{"--version"}, 0, kBanner},
+      {{"/X", "old"}, 1, kBanner + "Invalid parameter: /X\n"},
+      {{"old"}, 1, kBanner + "Missing one or more required parameters.\n"},
+      {{"old", "new\x1b[2J"}, 1, kClear + kBanner + "open error: input file NEW?[2J"},
+      {{"old", "new", "out"}, 0, kClear + kBanner + "Performing pass 1 (read pass):\nOLD: "},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.terminal = true;
+    disk.files["old"] = kGood;
+    disk.files["new"] = kGood;
+    std::vector<char*> args;
+    for (const std::string& arg : c.args) args.push_back(const_cast<char*>(arg.c_str()));
+    EXPECT_EQ(runComparer(static_cast<int>(args.size()), args.data(), disk), c.status);
+    EXPECT_EQ(disk.output.substr(0, c.start.size()), c.start) << c.args[0];
+    EXPECT_EQ(disk.output.find(kClear, c.start.size()), std::string::npos) << c.args[0];
   }
 }
 

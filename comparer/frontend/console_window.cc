@@ -2,9 +2,13 @@
 
 namespace korven {
 
+ConsoleWindow::ConsoleWindow(OutputFile& out, bool terminal)
+    : out_(out), terminal_(terminal), lastShown_(Clock::now() - kProgressInterval) {
+  if (terminal_) out_.showControlsAsQuestionMarks();
+}
+
 void ConsoleWindow::clearScreen() {
-  if (terminal_) out_.write("\x1b[H\x1b[2J");
-  column_ = 1;
+  if (terminal_) out_.writeAhead("\x1b[H\x1b[2J");
 }
 
 void ConsoleWindow::write(std::string_view text) {
@@ -22,28 +26,29 @@ void ConsoleWindow::writeNumber(uint64_t number) {
 
 void ConsoleWindow::moveToColumn(int column) {
   if (!terminal_) return;
-  out_.write('\r');
+  out_.writeControl("\r");
   if (column > 1) {
-    out_.write("\x1b[");
+    out_.writeControl("\x1b[");
     out_.writeNumber(static_cast<uint64_t>(column - 1));
-    out_.write('C');
+    out_.writeControl("C");
   }
   column_ = column;
 }
 
 void ConsoleWindow::clearToEndOfRow() {
-  if (terminal_) out_.write("\x1b[K");
+  if (terminal_) out_.writeControl("\x1b[K");
 }
 
 void ConsoleWindow::showProgress(int column, std::string_view name) {
   if (!terminal_) return;
   moveToColumn(column);
   clearToEndOfRow();
-  // A name comes from an index file: its control characters must not reach the terminal.
-  for (char c : name) {
-    bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    out_.write(control ? '?' : c);
-    ++column_;
+  write(name);
+  // A long run shows where it is, without a write to the terminal for every directory.
+  Clock::time_point now = Clock::now();
+  if (now - lastShown_ >= kProgressInterval) {
+    out_.flush();
+    lastShown_ = now;
   }
 }
 

@@ -1,7 +1,10 @@
-// The comparer's console. On a terminal the screen is cleared at start and progress rows are
-// rewritten in place; elsewhere it is plain text, without escape sequences or progress names.
+// The comparer's console. On a terminal the screen is cleared once the command line is accepted,
+// progress rows are rewritten in place and reach the screen as they are written, and control
+// characters are shown as '?'; elsewhere it is plain text, without escape sequences or progress
+// names.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -11,8 +14,9 @@ namespace korven {
 
 class ConsoleWindow {
  public:
-  ConsoleWindow(OutputFile& out, bool terminal) : out_(out), terminal_(terminal) {}
+  ConsoleWindow(OutputFile& out, bool terminal);
 
+  // Clears the screen ahead of everything written so far and not yet shown.
   void clearScreen();
   void write(std::string_view text);
   void writeNumber(uint64_t number);
@@ -26,15 +30,21 @@ class ConsoleWindow {
   // Back to column of the current row (terminal only).
   void moveToColumn(int column);
   void clearToEndOfRow();
-  // Rewrites the progress row from column on with name (terminal only).
+  // Rewrites the progress row from column on with name, and shows it unless a row was shown
+  // less than kProgressInterval ago (terminal only).
   void showProgress(int column, std::string_view name);
   void flush() { out_.flush(); }
   bool terminal() const { return terminal_; }
 
+  static constexpr std::chrono::milliseconds kProgressInterval{50};
+
  private:
+  using Clock = std::chrono::steady_clock;
+
   OutputFile& out_;
   bool terminal_;
   int column_ = 1;
+  Clock::time_point lastShown_;
 };
 
 }  // namespace korven

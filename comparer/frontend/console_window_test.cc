@@ -12,8 +12,8 @@ std::string shown(bool terminal) {
   OutputFile out(disk);
   out.attach(disk.standardOutput());
   ConsoleWindow console(out, terminal);
+  console.write("OLD\t: ");
   console.clearScreen();
-  console.write("OLD: ");
   int kept = console.column();
   console.showProgress(kept, "GAMES");
   console.showProgress(kept, "X\x1b]0;owned\x07");
@@ -25,13 +25,28 @@ std::string shown(bool terminal) {
 }
 
 TEST(ConsoleWindow, TerminalRewritesTheProgressRowInPlace) {
-  EXPECT_EQ(
-      shown(true),
-      "\x1b[H\x1b[2JOLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KX?]0;owned?\r\x1b[5C\x1b[Kdone.\n");
+  EXPECT_EQ(shown(true),
+            "\x1b[H\x1b[2JOLD?: \r\x1b[6C\x1b[KGAMES\r\x1b[6C\x1b[KX?]0;owned?\r\x1b[6C\x1b[K"
+            "done.\n");
 }
 
 TEST(ConsoleWindow, PlainOutputHasNoEscapesAndNoProgressNames) {
-  EXPECT_EQ(shown(false), "OLD: done.\n");
+  EXPECT_EQ(shown(false), "OLD\t: done.\n");
+}
+
+// The first row is shown at once; one written right after it waits for the next flush.
+TEST(ConsoleWindow, ProgressRowReachesTheScreenWhenWritten) {
+  MemoryDisk disk;
+  OutputFile out(disk);
+  out.attach(disk.standardOutput());
+  ConsoleWindow console(out, true);
+  console.write("OLD: ");
+  console.showProgress(6, "GAMES");
+  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES");
+  console.showProgress(6, "UTILS");
+  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES");
+  out.flush();
+  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS");
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ void OutputFile::discard() {
 }
 
 void OutputFile::write(std::string_view text) {
+  if (masking_) return writeMasked(text);
+  writeControl(text);
+}
+
+void OutputFile::writeControl(std::string_view text) {
   if (handle_ < 0) return;
   if (text.size() > kBufferSize - used_) {
     flush();
@@ -37,6 +42,25 @@ void OutputFile::write(std::string_view text) {
     }
   }
   std::memcpy(buffer_ + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void OutputFile::writeMasked(std::string_view text) {
+  for (char c : text) {
+    bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f;
+    write(control ? '?' : c);
+  }
+}
+
+void OutputFile::writeAhead(std::string_view text) {
+  if (handle_ < 0) return;
+  if (text.size() > kBufferSize - used_) flush();
+  if (text.size() > kBufferSize - used_) {
+    if (!disk_.writeAll(handle_, text.data(), text.size())) failed_ = true;
+    return;
+  }
+  std::memmove(buffer_ + text.size(), buffer_, used_);
+  std::memcpy(buffer_, text.data(), text.size());
   used_ += text.size();
 }
 

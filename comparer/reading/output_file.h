@@ -26,6 +26,13 @@ class OutputFile {
 
   void write(std::string_view text);
   void write(char c);
+  // For a terminal: control characters of the text written, all but the line feed, are shown
+  // as '?', so that no name can send the terminal a command of its own.
+  void showControlsAsQuestionMarks() { masking_ = true; }
+  // Written as it stands, also on a terminal: the console's own escape sequences.
+  void writeControl(std::string_view text);
+  // Puts text ahead of everything not yet written out.
+  void writeAhead(std::string_view text);
   void writeNumber(uint64_t number);
   void endLine() { write(lineEnd_); }
   void writeLine(std::string_view text) {
@@ -44,12 +51,15 @@ class OutputFile {
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  void writeMasked(std::string_view text);
+
   Disk& disk_;
   int handle_ = -1;
   bool owned_ = false;
   bool discarding_ = false;
   bool regular_ = false;
   bool failed_ = false;
+  bool masking_ = false;
   std::string_view lineEnd_ = "\r\n";
   size_t used_ = 0;
   char buffer_[kBufferSize];

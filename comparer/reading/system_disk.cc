@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "comparer/reading/disk.h"
 
@@ -55,7 +57,12 @@ class SystemDisk final : public Disk {
   }
   int standardInput() override { return 0; }
   int standardOutput() override { return 1; }
-  bool isTerminal(int handle) override { return isatty(handle) == 1; }
+  // A terminal that takes escape sequences: TERM unset or "dumb" says it takes none.
+  bool isTerminal(int handle) override {
+    const char* term = std::getenv("TERM");
+    return isatty(handle) == 1 && term != nullptr && *term != '\0' &&
+           std::strcmp(term, "dumb") != 0;
+  }
 };
 
 }  // namespace
