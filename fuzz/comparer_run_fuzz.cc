@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int expected = run(setup, plain);
   static const Operation kinds[] = {Operation::Any,   Operation::Open,   Operation::Create,
                                     Operation::Read,  Operation::Write,  Operation::Seek,
-                                    Operation::Close, Operation::Remove, Operation::Stat};
+                                    Operation::Close, Operation::Unlink, Operation::Stat};
   Disk disk;
   disk.faultOn = kinds[(data[2] >> 4) % 9];
   disk.failAt = data[4];
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (status != 255 && status != 1) abort();
   if (disk.output.find("New index written to file") != std::string::npos) abort();
-  if (disk.faultMetOn(Operation::Remove) || disk.faultMetOn(Operation::Stat)) return 0;
+  if (disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat)) return 0;
   if (find(disk, "out") || (!setup.logIsDevice && find(disk, "log"))) abort();
   return 0;
 }

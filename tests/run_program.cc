@@ -40,12 +40,14 @@ ProgramResult runProgram(const std::string& binary, const ProgramRun& run) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (run.inChild) run.inChild();
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
   close(in);
   close(out);
   close(err);
+  if (run.whileRunning) run.whileRunning(pid, work);
   int raw = 0;
   waitpid(pid, &raw, 0);
 

@@ -2,6 +2,8 @@
 // end-to-end tests compare the exact bytes of standard output and of every file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +17,12 @@ struct ProgramRun {
   std::string input;                         // standard input (a file, so it ends)
   // Extra set-up in the working directory (links, modes, subdirectories), before the run.
   std::function<void(const std::string& dir)> prepare;
+  // In the child, after its standard descriptors are set and just before the program starts
+  // (closing descriptors, setting limits): only async-signal-safe calls.
+  std::function<void()> inChild;
+  // In the parent while the program runs (sending it signals, changing its files); the result
+  // is collected when this returns.
+  std::function<void(pid_t pid, const std::string& dir)> whileRunning;
 };
 
 struct ProgramResult {

@@ -122,7 +122,14 @@ Expected single(const std::vector<std::pair<Operation, std::string>>& trace, siz
     case Operation::Stat:
       // The outputs do not exist yet and no name is shared: every same-file check says no.
       return {};
-    case Operation::Remove:
+    case Operation::Sync:
+    case Operation::Rename:
+    case Operation::SyncDirectory:
+    case Operation::ReadLink:
+    case Operation::CanWrite:
+    case Operation::SetMode:
+    case Operation::SetOwner:
+    case Operation::Unlink:
     case Operation::Any:
       break;
   }
@@ -156,7 +163,7 @@ void checkFiles(const Scene& scene, const MemoryDisk& disk, int status, const Re
   }
   // After a failure only a file whose removal failed, or whose kind could not be told, is left;
   // it is what was written up to the failure.
-  if (status != 0 && (disk.faultMetOn(Operation::Remove) || disk.faultMetOn(Operation::Stat))) {
+  if (status != 0 && (disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat))) {
     return;
   }
   auto newIndex = disk.files.find("out.idx");
@@ -240,7 +247,7 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
         << where << disk.output;
     EXPECT_EQ(disk.output.find("New index written"), std::string::npos) << where;
     // Only a failed removal, or a file whose kind could not be told, stays after a failure.
-    if (kind != Operation::Any && kind != Operation::Remove && kind != Operation::Stat) {
+    if (kind != Operation::Any && kind != Operation::Unlink && kind != Operation::Stat) {
       EXPECT_FALSE(indexKept && hasIndex) << where;
       EXPECT_FALSE(logKept && hasLog) << where;
     }
@@ -256,7 +263,7 @@ TEST(ComparerFaults, EveryFailingFileOperation) {
     ASSERT_GT(good.newIndex.size(), 8000u);
     for (Operation kind :
          {Operation::Any, Operation::Open, Operation::Create, Operation::Read, Operation::Write,
-          Operation::Seek, Operation::Close, Operation::Remove, Operation::Stat}) {
+          Operation::Seek, Operation::Close, Operation::Unlink, Operation::Stat}) {
       for (bool fromThereOn : {false, true}) points += faultLoop(scene, good, kind, fromThereOn);
     }
   }

@@ -61,20 +61,21 @@ void writeBanner(ConsoleWindow& console) {
   console.endLine();
 }
 
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+bool sameFile(const FileInfo& a, const FileInfo& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 // Whether name is, by its name or on the disk, one of the files given.
 bool isOneOf(Comparer& run, const std::string& name,
              std::initializer_list<const std::string*> names,
-             std::initializer_list<FileIdentity> files) {
+             std::initializer_list<FileInfo> files) {
   for (const std::string* other : names) {
     if (*other == name) return true;
   }
-  FileIdentity identity = run.disk.identify(name.c_str());
-  for (const FileIdentity& file : files) {
-    if (sameFile(identity, file)) return true;
+  FileInfo info;
+  run.disk.stat(name, true, info);
+  for (const FileInfo& file : files) {
+    if (sameFile(info, file)) return true;
   }
   return false;
 }
@@ -93,8 +94,10 @@ int openInputs(Comparer& run) {
 
 int openOutputs(Comparer& run) {
   const ComparerSettings& settings = run.settings;
-  FileIdentity olderFile = run.older.identity();
-  FileIdentity newerFile = run.newer.identity();
+  FileInfo olderFile;
+  FileInfo newerFile;
+  run.older.info(olderFile);
+  run.newer.info(newerFile);
   const std::string& output = settings.outputIndexName;
   // Opening an input for writing would empty it.
   if (isOneOf(run, output, {&settings.olderName(), &settings.newerName()},
@@ -109,6 +112,8 @@ int openOutputs(Comparer& run) {
     run.console.writeLine(shownName(output));
     return 1;
   }
+  FileInfo outputFile;
+  run.disk.stat(output, true, outputFile);
   bool bare = run.newer.firstLineEndIsBare();
   run.newIndex.useBareLineFeeds(bare);
   run.log.useBareLineFeeds(bare);
@@ -117,7 +122,7 @@ int openOutputs(Comparer& run) {
     run.log.discard();
     run.loggingOn = false;
   } else if (isOneOf(run, settings.logName, {&settings.olderName(), &settings.newerName(), &output},
-                     {olderFile, newerFile, run.disk.identify(output.c_str())}) ||
+                     {olderFile, newerFile, outputFile}) ||
              !run.log.create(settings.logName.c_str())) {
     run.console.writeLine("Error opening log file, changes will not be logged.");
     run.log.discard();
@@ -262,11 +267,11 @@ void succeed(Comparer& run) {
 }
 
 void fail(Comparer& run) {
-  if (run.newIndex.isRegularFile()) run.disk.remove(run.settings.outputIndexName.c_str());
+  if (run.newIndex.isRegularFile()) run.disk.unlink(run.settings.outputIndexName);
   run.console.write("Index file not generated, ");
   if (run.loggingOn) {
     run.log.close();
-    if (run.log.isRegularFile()) run.disk.remove(run.settings.logName.c_str());
+    if (run.log.isRegularFile()) run.disk.unlink(run.settings.logName);
   }
   run.console.writeLine("no log file generated");
 }

@@ -2,41 +2,79 @@
 // them fail and a fuzz target can run a whole comparison on files held in memory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korven {
 
-struct FileIdentity {
+struct FileInfo {
   bool exists = false;
-  bool regular = false;
+  bool isRegular = false;
+  bool isDirectory = false;
+  bool isLink = false;
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNanoseconds = 0;
+  unsigned mode = 0;  // 07777
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
 class Disk {
  public:
   virtual ~Disk() = default;
 
-  // Handles are small non-negative numbers; -1 means the open failed.
-  virtual int openForReading(const char* name) = 0;
-  virtual int createForWriting(const char* name) = 0;
+  // Handles are small non-negative numbers; -1 means the open failed, and lastError() why.
+  // Never waits for the writer of a FIFO.
+  virtual int openForReading(const std::string& name) = 0;
+  // Opens the name itself for writing, creating or emptying it: for outputs that are not
+  // written through a temporary file (devices, FIFOs, names under /dev/ or /proc/).
+  virtual int openForWriting(const std::string& name) = 0;
+  // Creates prefix + six random letters and digits in directory, exclusively and without
+  // following a link; name receives the whole path.
+  virtual int createTemporary(const std::string& directory, const std::string& prefix,
+                              unsigned mode, std::string& name) = 0;
   // Bytes read, 0 at the end of the file, -1 on an error.
-  virtual long readSome(int handle, char* buffer, size_t size) = 0;
-  virtual bool writeAll(int handle, const char* data, size_t size) = 0;
-  virtual bool seekTo(int handle, int64_t offset) = 0;
+  virtual ssize_t read(int handle, char* buffer, size_t size) = 0;
+  // Bytes written (at least one), or -1.
+  virtual ssize_t write(int handle, const char* data, size_t size) = 0;
+  virtual bool seek(int handle, int64_t offset) = 0;
+  virtual bool sync(int handle) = 0;
   virtual bool close(int handle) = 0;
-  virtual bool remove(const char* name) = 0;
-  virtual FileIdentity identify(const char* name) = 0;
-  virtual FileIdentity identifyHandle(int handle) = 0;
+  // Replaces `to` if it exists.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool unlink(const std::string& name) = 0;
+  virtual bool syncDirectory(const std::string& directory) = 0;
+  // With followLinks false, a symbolic link is described itself. False when the name cannot
+  // be looked at (info.exists stays false).
+  virtual bool stat(const std::string& name, bool followLinks, FileInfo& info) = 0;
+  virtual bool fstat(int handle, FileInfo& info) = 0;
+  virtual bool readLink(const std::string& name, std::string& target) = 0;
+  // Whether the process may write the existing file.
+  virtual bool canWrite(const std::string& name) = 0;
+  virtual bool setMode(int handle, unsigned mode) = 0;
+  // owner or group may be -1: left as it is.
+  virtual bool setOwner(int handle, uid_t owner, gid_t group) = 0;
+  virtual bool isTerminal(int handle) = 0;
+  // The error number of the last operation that failed.
+  virtual int lastError() = 0;
+  // While held, the signals that end a run wait, so that a group of renames happens whole.
+  virtual void holdSignals(bool hold) = 0;
 
   // Standard input and output as handles of this disk.
   virtual int standardInput() = 0;
   virtual int standardOutput() = 0;
-  virtual bool isTerminal(int handle) = 0;
 };
 
-// The real file system.
+// The real file system. Its temporary files are removed when a signal ends the program.
 Disk& systemDisk();
+// Opens standard input, output and error on /dev/null when they are closed, and sets up the
+// signals: those that end a run remove its temporary files first; SIGXFSZ is ignored, so that
+// a write over the file-size limit fails and is reported.
+void prepareProcess();
 
 }  // namespace korven

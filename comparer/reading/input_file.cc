@@ -32,6 +32,13 @@ void InputFile::reset() {
   bufferStart_ = 0;
   cursor_ = end_ = 0;
   atEnd_ = failed_ = error_ = false;
+  errorNumber_ = 0;
+}
+
+void InputFile::failAsChanged() {
+  if (error_) return;
+  error_ = true;
+  errorNumber_ = 0;
 }
 
 void InputFile::close() {
@@ -44,9 +51,10 @@ bool InputFile::refill() {
   if (atEnd_ || error_ || handle_ < 0) return false;
   bufferStart_ += static_cast<int64_t>(end_);
   cursor_ = end_ = 0;
-  long got = disk_.readSome(handle_, buffer_, kBufferSize);
+  ssize_t got = disk_.read(handle_, buffer_, kBufferSize);
   if (got < 0) {
     error_ = true;
+    errorNumber_ = disk_.lastError();
     return false;
   }
   if (got == 0) {
@@ -134,7 +142,10 @@ void InputFile::seek(int64_t position) {
   bufferStart_ = position;
   cursor_ = end_ = 0;
   atEnd_ = false;
-  if (!disk_.seekTo(handle_, position)) error_ = true;
+  if (!error_ && !disk_.seek(handle_, position)) {
+    error_ = true;
+    errorNumber_ = disk_.lastError();
+  }
 }
 
 bool InputFile::firstLineEndIsBare() {

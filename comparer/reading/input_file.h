@@ -22,8 +22,8 @@ class InputFile {
   // Reads from a handle that this object does not own (standard input).
   void attach(int handle);
   void close();
-  // The disk's identity of the open file.
-  FileIdentity identity() { return disk_.identifyHandle(handle_); }
+  // The disk's description of the open file; false when it cannot be had.
+  bool info(FileInfo& info) { return disk_.fstat(handle_, info); }
 
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
   // end is consumed only when it is reached. False, with nothing read, at the end of the input
@@ -38,8 +38,12 @@ class InputFile {
   void seek(int64_t position);
   void clearState() { failed_ = false; }
   bool failed() const { return failed_; }
-  // A read or seek of the file itself failed; never cleared.
+  // A read or seek of the file itself failed, or the file changed under the run; never cleared.
   bool readError() const { return error_; }
+  // The error number of the failure, or 0 for a file that changed.
+  int errorNumber() const { return errorNumber_; }
+  // Another writer changed the file: from now on it reads as a failed one.
+  void failAsChanged();
 
   // Whether the first line end of the file is a bare line feed; the position is kept.
   bool firstLineEndIsBare();
@@ -60,6 +64,7 @@ class InputFile {
   bool atEnd_ = false;
   bool failed_ = false;
   bool error_ = false;
+  int errorNumber_ = 0;
   char buffer_[kBufferSize];
 };
 

@@ -1,8 +1,11 @@
 // Files held in memory, with a fault that can be set on any operation: tests make the Nth
-// open, read, write, seek, close, remove or stat fail, and fuzz targets run without a disk.
+// operation of a kind fail with a chosen error number (or throw std::bad_alloc), change a file
+// between two operations, and fuzz targets run without a disk.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +18,21 @@ namespace korven {
 class MemoryDisk final : public Disk {
  public:
   std::map<std::string, std::string> files;
+  // Symbolic links: name -> the link's text, resolved like a path relative to its directory.
+  std::map<std::string, std::string> links;
+  // Names of directories besides "." (any other name without a file is missing).
+  std::set<std::string> directories;
+  // Permission bits, owner and modification time of files that have them set; others are
+  // 0644, owned by `user`, modified at 0.
+  std::map<std::string, unsigned> modes;
+  std::map<std::string, std::pair<uid_t, gid_t>> owners;
+  std::map<std::string, int64_t> modified;
+  // Existing files that the process may not write.
+  std::set<std::string> readOnly;
+  // The process: not root, so it may give a file its own group only.
+  uid_t user = 1000;
+  gid_t userGroup = 1000;
+  unsigned umask = 022;
   std::string input;   // standard input
   std::string output;  // standard output
   bool terminal = false;
@@ -23,13 +41,35 @@ class MemoryDisk final : public Disk {
   std::set<std::string> devices;
   int devicesRemoved = 0;
 
-  enum class Operation { Any, Open, Create, Read, Write, Seek, Close, Remove, Stat };
+  enum class Operation {
+    Any,
+    Open,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Sync,
+    Close,
+    Rename,
+    Unlink,
+    SyncDirectory,
+    Stat,
+    ReadLink,
+    CanWrite,
+    SetMode,
+    SetOwner,
+  };
+  static constexpr int kOperationKinds = 16;
 
   // Operations on named files (not standard input or output) of the kind faultOn are counted
   // from 1; the fault hits operation number failAt, or every one from it on with failFromThereOn.
   Operation faultOn = Operation::Any;
   uint64_t failAt = 0;
   bool failFromThereOn = false;
+  int faultError = EIO;
+  // The first fault of an open, create, read or write throws std::bad_alloc instead, as a
+  // failed allocation at that point would.
+  bool faultThrows = false;
   uint64_t operations = 0;
   bool faultMet = false;
   // Whether the fault hit an operation of this kind.
@@ -39,21 +79,40 @@ class MemoryDisk final : public Disk {
   unsigned faultedKinds = 0;
   // Every counted operation in order, with the name of its file: trace[n - 1] is operation n.
   std::vector<std::pair<Operation, std::string>> trace;
+  // Called before every operation on a named file, whatever faultOn says: a test changes a
+  // file there while the run reads it (see change()).
+  std::function<void(Operation, const std::string&)> beforeOperation;
   // At most this many bytes come back from one read, so that lines cross read boundaries.
   size_t readSize = 4096;
+  // The error number of the last failure.
+  int error = 0;
 
-  int openForReading(const char* name) override;
-  int createForWriting(const char* name) override;
-  long readSome(int handle, char* buffer, size_t size) override;
-  bool writeAll(int handle, const char* data, size_t size) override;
-  bool seekTo(int handle, int64_t offset) override;
+  // Replaces a file's content and moves its modification time on, as another writer would.
+  void change(const std::string& name, const std::string& content);
+
+  int openForReading(const std::string& name) override;
+  int openForWriting(const std::string& name) override;
+  int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
+                      std::string& name) override;
+  ssize_t read(int handle, char* buffer, size_t size) override;
+  ssize_t write(int handle, const char* data, size_t size) override;
+  bool seek(int handle, int64_t offset) override;
+  bool sync(int handle) override;
   bool close(int handle) override;
-  bool remove(const char* name) override;
-  FileIdentity identify(const char* name) override;
-  FileIdentity identifyHandle(int handle) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool unlink(const std::string& name) override;
+  bool syncDirectory(const std::string& directory) override;
+  bool stat(const std::string& name, bool followLinks, FileInfo& info) override;
+  bool fstat(int handle, FileInfo& info) override;
+  bool readLink(const std::string& name, std::string& target) override;
+  bool canWrite(const std::string& name) override;
+  bool setMode(int handle, unsigned mode) override;
+  bool setOwner(int handle, uid_t owner, gid_t group) override;
+  bool isTerminal(int handle) override { return terminal && handle == kStandardOutput; }
+  int lastError() override { return error; }
+  void holdSignals(bool) override {}
   int standardInput() override { return kStandardInput; }
   int standardOutput() override { return kStandardOutput; }
-  bool isTerminal(int handle) override { return terminal && handle == kStandardOutput; }
 
  private:
   static constexpr int kStandardInput = 0;
@@ -66,11 +125,24 @@ class MemoryDisk final : public Disk {
   };
 
   bool fault(Operation operation, const std::string& name);
-  FileIdentity identityOf(const std::string& name) const;
+  bool fail(int number) {
+    error = number;
+    return false;
+  }
+  int failHandle(int number) {
+    error = number;
+    return -1;
+  }
+  FileInfo infoOf(const std::string& name) const;
+  // The name a chain of links leads to.
+  std::string resolve(const std::string& name) const;
   Open* handle(int number);
+  int openHandle(const std::string& name, bool writing);
+  void forget(const std::string& name);
 
   std::vector<Open> open_ = std::vector<Open>(2);
   size_t inputOffset_ = 0;
+  uint64_t temporaries_ = 0;
 };
 
 }  // namespace korven

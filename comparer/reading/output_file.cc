@@ -6,11 +6,12 @@ namespace korven {
 
 bool OutputFile::create(const char* name) {
   close();
-  handle_ = disk_.createForWriting(name);
+  handle_ = disk_.openForWriting(name);
   if (handle_ < 0) return false;
   owned_ = true;
   failed_ = false;
-  regular_ = disk_.identifyHandle(handle_).regular;
+  FileInfo info;
+  regular_ = disk_.fstat(handle_, info) && info.isRegular;
   return true;
 }
 
@@ -37,7 +38,7 @@ void OutputFile::writeControl(std::string_view text) {
   if (text.size() > kBufferSize - used_) {
     flush();
     if (text.size() > kBufferSize) {
-      if (!disk_.writeAll(handle_, text.data(), text.size())) failed_ = true;
+      writeAll(text.data(), text.size());
       return;
     }
   }
@@ -56,7 +57,7 @@ void OutputFile::writeAhead(std::string_view text) {
   if (handle_ < 0) return;
   if (text.size() > kBufferSize - used_) flush();
   if (text.size() > kBufferSize - used_) {
-    if (!disk_.writeAll(handle_, text.data(), text.size())) failed_ = true;
+    writeAll(text.data(), text.size());
     return;
   }
   std::memmove(buffer_ + text.size(), buffer_, used_);
@@ -80,8 +81,26 @@ void OutputFile::writeNumber(uint64_t number) {
   write(std::string_view(digits + sizeof digits - count, count));
 }
 
+void OutputFile::writeAll(const char* data, size_t size) {
+  if (failed_) return;
+  while (size > 0) {
+    ssize_t put = disk_.write(handle_, data, size);
+    if (put < 0) {
+      fail();
+      return;
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+void OutputFile::fail() {
+  if (!failed_) errorNumber_ = disk_.lastError();
+  failed_ = true;
+}
+
 bool OutputFile::flush() {
-  if (handle_ >= 0 && used_ > 0 && !disk_.writeAll(handle_, buffer_, used_)) failed_ = true;
+  if (handle_ >= 0 && used_ > 0) writeAll(buffer_, used_);
   used_ = 0;
   return !failed_;
 }
@@ -89,7 +108,7 @@ bool OutputFile::flush() {
 bool OutputFile::close() {
   if (handle_ >= 0) {
     flush();
-    if (owned_ && !disk_.close(handle_)) failed_ = true;
+    if (owned_ && !disk_.close(handle_)) fail();
   }
   handle_ = -1;
   owned_ = false;

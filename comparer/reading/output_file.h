@@ -44,6 +44,8 @@ class OutputFile {
   // Flushes and closes; false if any write, flush or close of this file failed.
   bool close();
   bool failed() const { return failed_; }
+  // The error number of the first failure.
+  int errorNumber() const { return errorNumber_; }
   bool isOpen() const { return handle_ >= 0 || discarding_; }
   // Whether the created file is a regular one, which alone may be deleted after a failure.
   bool isRegularFile() const { return regular_; }
@@ -52,6 +54,8 @@ class OutputFile {
   static constexpr size_t kBufferSize = 1 << 16;
 
   void writeMasked(std::string_view text);
+  void writeAll(const char* data, size_t size);
+  void fail();
 
   Disk& disk_;
   int handle_ = -1;
@@ -60,6 +64,7 @@ class OutputFile {
   bool regular_ = false;
   bool failed_ = false;
   bool masking_ = false;
+  int errorNumber_ = 0;
   std::string_view lineEnd_ = "\r\n";
   size_t used_ = 0;
   char buffer_[kBufferSize];
