@@ -8,7 +8,14 @@ ConsoleWindow::ConsoleWindow(OutputFile& out, bool terminal)
 }
 
 void ConsoleWindow::clearScreen() {
-  if (terminal_) out_.writeAhead("\x1b[H\x1b[2J");
+  if (!terminal_) return;
+  out_.writeAhead("\x1b[H\x1b[2J");
+  showLines_ = true;
+}
+
+void ConsoleWindow::endLine() {
+  write("\n");
+  if (showLines_) out_.flush();
 }
 
 void ConsoleWindow::write(std::string_view text) {

@@ -16,11 +16,12 @@ class ConsoleWindow {
  public:
   ConsoleWindow(OutputFile& out, bool terminal);
 
-  // Clears the screen ahead of everything written so far and not yet shown.
+  // Clears the screen ahead of everything written so far and not yet shown; from then on each
+  // line on a terminal is shown when it ends.
   void clearScreen();
   void write(std::string_view text);
   void writeNumber(uint64_t number);
-  void endLine() { write("\n"); }
+  void endLine();
   void writeLine(std::string_view text) {
     write(text);
     endLine();
@@ -44,6 +45,7 @@ class ConsoleWindow {
   OutputFile& out_;
   bool terminal_;
   int column_ = 1;
+  bool showLines_ = false;
   Clock::time_point lastShown_;
 };
 

@@ -49,5 +49,20 @@ TEST(ConsoleWindow, ProgressRowReachesTheScreenWhenWritten) {
   EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS");
 }
 
+// Once the screen is cleared every line is shown when it ends; before, nothing is.
+TEST(ConsoleWindow, LinesReachTheScreenOnceCleared) {
+  MemoryDisk disk;
+  OutputFile out(disk);
+  out.attach(disk.standardOutput());
+  ConsoleWindow console(out, true);
+  console.writeLine("banner");
+  EXPECT_EQ(disk.output, "");
+  console.clearScreen();
+  console.write("pass 1:");
+  EXPECT_EQ(disk.output, "");
+  console.endLine();
+  EXPECT_EQ(disk.output, "\x1b[H\x1b[2Jbanner\npass 1:\n");
+}
+
 }  // namespace
 }  // namespace korven

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Both programs on a real terminal (a tmux pane of 80 columns): the screen during and after a
+# run on a large pair, the screen left alone for help and typing mistakes, names with control
+# characters, and no escape byte at all with TERM=dumb, TERM unset or a pipe.
+#   tests/terminal_test.sh KORVEN KORSWEEP
+# Exit status 77 (skipped) with the reason when tmux is missing or cannot run here.
+set -euo pipefail
+korven=$(realpath "$1")
+korsweep=$(realpath "$2")
+examples=$(realpath "$(dirname "$0")/../examples")
+work=$(mktemp -d "${TMPDIR:-/tmp}/korven-terminal.XXXXXX")
+sock=$work/tmux.sock
+cleanup() {
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+fail() {
+  echo "terminal test: $*" >&2
+  exit 1
+}
+
+# An escape byte that reached a stream that is no terminal.
+no_escapes() {
+  if grep -q $'\x1b' "$2"; then fail "$1: escape sequences written: $(od -c "$2" | head -5)"; fi
+}
+
+# Without a terminal first: a pipe never gets an escape byte, whatever TERM says.
+cp "$examples/older.idx" "$examples/newer.idx" .
+TERM=xterm "$korven" older.idx newer.idx piped.idx | cat >korven.out
+TERM=xterm "$korsweep" piped.idx swept.idx | cat >korsweep.out
+no_escapes "korven into a pipe" korven.out
+no_escapes "korsweep into a pipe" korsweep.out
+
+if ! command -v tmux >/dev/null; then
+  echo "terminal test: tmux is not installed, the programs are not tried on a terminal" >&2
+  exit 77
+fi
+tmux() { command tmux -S "$sock" -f /dev/null "$@"; }
+if ! tmux new-session -d -s probe -x 80 -y 50 'sleep 60' 2>"$work/tmux.err"; then
+  echo "terminal test: tmux cannot start here: $(cat "$work/tmux.err")" >&2
+  exit 77
+fi
+
+# Starts a pane named $1 running the command $2 once the test says "go"; the pane then writes
+# the command's exit status. The bytes written to the pane are kept in $1.raw.
+start() {
+  local name=$1 command=$2
+  tmux new-session -d -s "$name" -x 80 -y 50 \
+    "tmux -S '$sock' wait-for go-$name; $command; echo \"exit \$?\"; sleep 60"
+  tmux pipe-pane -t "$name" -o "cat >'$work/$name.raw'"
+  tmux wait-for -S "go-$name"
+}
+
+# Waits until the pane has shown the exit status.
+finish() {
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    if grep -qa '^exit [0-9]*' "$1.raw" 2>/dev/null && screen "$1" | grep -q '^exit [0-9]*$'; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "$1: the command did not end: $(screen "$1")"
+}
+
+# The screen as text, without the empty rows at its bottom.
+screen() {
+  tmux capture-pane -p -t "$1" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+expect_screen() {
+  local name=$1 expected=$2 got
+  got=$(screen "$name")
+  [[ $got == "$expected" ]] || fail "$name: the screen shows"$'\n'"$got"$'\n'"instead of"$'\n'"$expected"
+}
+
+banner=$'\nKORVEN FTP-index analyzer program, version 2.1\n'
+
+# Help, the version and typing mistakes leave what the screen showed before.
+for args in --help --version /X "older.idx"; do
+  name=k$(printf %s "$args" | tr -dc 'a-zA-Z')
+  expected=$(echo before; "$korven" $args; echo "exit $?")
+  start "$name" "echo before; '$korven' $args"
+  finish "$name"
+  expect_screen "$name" "$expected"
+done
+expected=$(echo before; "$korsweep" --help; echo "exit $?")
+start sweephelp "echo before; '$korsweep' --help"
+finish sweephelp
+expect_screen sweephelp "$expected"
+
+# A large pair, whose new index is a FIFO that the test reads slowly: the run waits on it in
+# the merge pass, and the screen shows where it is.
+awk 'BEGIN { for (d = 1; d <= 230; d++) { printf "Directory /pub/dir%03d\n", d
+             for (f = 1; f <= 100; f++) printf "file%05d.zip %6d  01-01-94  File %d of %d\n", f, f * 7, f, d } }' >old.idx
+awk 'BEGIN { for (d = 2; d <= 231; d++) { printf "Directory /pub/dir%03d\n", d
+             for (f = 2; f <= 101; f++) printf "file%05d.zip %6d  01-01-94  File %d of %d\n", f, f * 7, f, d } }' >new.idx
+mkfifo merged.idx
+start large "printf 'a prompt'; '$korven' old.idx new.idx merged.idx"
+exec 3<merged.idx
+head=$'\nKORVEN FTP-index analyzer program, version 2.1\n\nPerforming pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: done.\nComparing directory lists ... 2 differences encountered.\nPerforming pass 2 (read/write pass):'
+# Each 64 KiB taken lets the run go on until the FIFO is full again; the first progress row
+# after such a wait reaches the screen at once. Three different rows must be seen, each alone
+# on the row under the pass line.
+rows=()
+for ((chunk = 0; chunk < 12 && ${#rows[@]} < 3; chunk++)); do
+  head -c 65536 <&3 >/dev/null
+  for ((tries = 0; tries < 20; tries++)); do
+    sleep 0.05
+    now=$(screen large)
+    row=${now#"$head"$'\n'}
+    [[ $now == "$head" || $now == "$head"$'\n'/PUB/DIR[0-9][0-9][0-9] ]] ||
+      fail "during the merge pass the screen shows"$'\n'"$now"
+    if [[ $now != "$head" && $row != "${rows[*]: -1}" ]]; then
+      rows+=("$row")
+      break
+    fi
+  done
+done
+((${#rows[@]} == 3)) || fail "the progress rows seen: ${rows[*]}"
+cat <&3 >/dev/null
+exec 3<&-
+finish large
+expect_screen large "$head"$'\ndone.\n\nNew index written to file MERGED.IDX\n230 directories in OLD.IDX, 230 directories in NEW.IDX\n(1 new directory, 1 directory not found)\n229 new files, 229 files not found\nexit 0'
+grep -qaF $'\r\e[K/PUB/DIR' large.raw || fail "the progress row is not rewritten in place"
+
+# Control characters of names reach the screen as '?'; an escape sequence would be obeyed,
+# and leave no text.
+cp "$examples/newer.idx" $'new\e[7m.idx'
+start names "'$korven' older.idx \"\$(printf 'gone\\033[7m')\"; '$korsweep' \"\$(printf 'new\\033[7m.idx')\" \"\$(printf 'out\\033[7m')\""
+finish names
+for line in 'open error: input file GONE?[7M' 'Cleaning new?[7m.idx ...' 'Cleaned file is out?[7m'; do
+  screen names | grep -qxF "$line" || fail "names: $(screen names)"
+done
+
+# TERM=dumb and TERM unset: the terminal gets plain text, without one escape byte.
+for term in dumb unset; do
+  setting="TERM=$term"
+  [[ $term == unset ]] && setting="-u TERM"
+  start "plain$term" "env $setting '$korven' older.idx newer.idx plain.idx; env $setting '$korsweep' plain.idx swept.idx"
+  finish "plain$term"
+  no_escapes "korven and korsweep with TERM $term" "plain$term.raw"
+  expected=$(env $setting "$korven" older.idx newer.idx plain.idx; env $setting "$korsweep" plain.idx swept.idx; echo "exit $?")
+  [[ $(tr -d '\r' <"plain$term.raw") == "$expected" ]] ||
+    fail "with TERM $term the terminal got:"$'\n'"$(cat -A "plain$term.raw")"
+done
+echo "terminal screens as expected"
