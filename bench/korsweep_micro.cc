@@ -32,7 +32,7 @@ void BM_LineReader(benchmark::State& state) {
   for (auto _ : state) {
     LineReader reader(disk, disk.openForReading("in"));
     reader.start();
-    LineBuffer line;
+    LineStart line;
     size_t lines = 0;
     while (reader.readLine(line)) ++lines;
     benchmark::DoNotOptimize(lines);

@@ -21,13 +21,21 @@ constexpr std::string_view kRemovedMarkers[] = {
     "** FILE NOT FOUND",
 };
 constexpr std::string_view kNewFilePrefix = "**NEW** ";
+// What follows a prefix is read as a line of its own, so a line's start must hold both.
+static_assert(kStartLength >= kNewFilePrefix.size() + kRuleLength);
 
 struct Filter {
   LineWriter& output;
   const CleanerOptions& options;
   CleanerCounters& counters;
   CommentState state = CommentState::Outside;
+  bool kept = false;  // the current line is written: its rest and its line end follow
 };
+
+void keep(Filter& filter, std::string_view text) {
+  filter.output.write(text);
+  filter.kept = true;
+}
 
 void removeCommentLine(Filter& filter) {
   ++filter.counters.completeLinesRemoved;
@@ -38,7 +46,7 @@ void copyableCommentLine(Filter& filter, std::string_view line) {
   if (filter.options.cleanAllComments) {
     removeCommentLine(filter);
   } else {
-    filter.output.writeLine(line);
+    keep(filter, line);
   }
 }
 
@@ -51,12 +59,13 @@ void applyMarkerRules(Filter& filter, std::string_view line) {
   }
   // A file line keeps its prefix when what follows it would read as a comment directive.
   if (startsWithIgnoringCase(line, kNewFilePrefix) &&
-      recognizeDirective(line.substr(kNewFilePrefix.size())) == CleanerDirective::NoDirective) {
-    filter.output.writeLine(line.substr(kNewFilePrefix.size()));
+      recognizeDirective(line.substr(kNewFilePrefix.size(), kRuleLength)) ==
+          CleanerDirective::NoDirective) {
+    keep(filter, line.substr(kNewFilePrefix.size()));
     ++filter.counters.partialLinesRemoved;
     return;
   }
-  filter.output.writeLine(line);
+  keep(filter, line);
 }
 
 CleanerError outside(Filter& filter, CleanerDirective directive, std::string_view line) {
@@ -97,16 +106,39 @@ CleanerError inNocopy(Filter& filter, CleanerDirective directive) {
   return CleanerError::None;
 }
 
-CleanerError cleanLine(Filter& filter, std::string_view line) {
-  CleanerDirective directive = recognizeDirective(line);
+// Decides from the start of a line (at least kStartLength characters, or all of it) where the
+// whole line goes, and writes what is kept of the start.
+CleanerError cleanStart(Filter& filter, std::string_view start) {
+  filter.kept = false;
+  CleanerDirective directive = recognizeDirective(start.substr(0, kRuleLength));
   switch (filter.state) {
     case CommentState::Outside:
-      return outside(filter, directive, line);
+      return outside(filter, directive, start);
     case CommentState::InCopyableComment:
-      return inCopyable(filter, directive, line);
+      return inCopyable(filter, directive, start);
     case CommentState::InNocopyComment:
       return inNocopy(filter, directive);
   }
+  return CleanerError::None;
+}
+
+CleanerError cleanLine(Filter& filter, std::string_view line) {
+  CleanerError error = cleanStart(filter, line);
+  if (filter.kept) filter.output.endLine();
+  return error;
+}
+
+// A line as the reader hands it out: whole, or its start followed by its rest, which goes where
+// the start went. Its line end may be the first one of the file, known only once it is read.
+CleanerError cleanRead(Filter& filter, LineReader& input, const LineStart& line) {
+  CleanerError error = cleanStart(filter, line.text);
+  if (error != CleanerError::None) return error;
+  std::string_view piece;
+  while (!line.whole && input.readRest(piece)) {
+    if (filter.kept) filter.output.write(piece);
+  }
+  filter.output.setLineEnd(input.lineEnd());
+  if (filter.kept) filter.output.endLine();
   return CleanerError::None;
 }
 
@@ -143,27 +175,23 @@ inline bool writtenUnchanged(const Filter& filter, char first) {
   return false;
 }
 
-// Cleans the whole lines that stand in the reader's buffer, as long as each is simple: its line
-// feed is in the buffer, it holds fewer than LineBuffer::kMaxLength characters (so it is one
-// piece, with no empty piece after it) and no carriage return but one right before its line
-// feed. Such a line, without its line end, is what readLine() would deliver. A simple line that
-// the filter writes unchanged and whose stored line end is the output's joins a run that is
-// written in one piece; any other simple line goes through the filter like a line read. Stops,
-// having consumed what it handled, at the first line that is not simple or at a fault.
+// Cleans the lines that stand whole in the reader's buffer, as long as each is simple: its line
+// feed is in the buffer and it holds no carriage return but one right before its line feed.
+// Such a line, without its line end, is what readLine() would deliver. A simple line that the
+// filter writes unchanged and whose stored line end is the output's joins a run that is written
+// in one piece; any other simple line goes through the filter like a line read. Stops, having
+// consumed what it handled, at the first line that is not simple or at a fault.
 CleanerError cleanBuffered(Filter& filter, LineReader& input) {
   std::string_view data = input.buffered();
   const char* at = data.data();
   const char* end = at + data.size();
   const char* run = at;
   bool crLf = filter.output.lineEnd().size() == 2;
-  // Characters, a carriage return and a line feed.
-  constexpr std::size_t kReach = LineBuffer::kMaxLength + 1;
   CleanerError error = CleanerError::None;
   while (at != end) {
-    const char* limit = static_cast<std::size_t>(end - at) > kReach ? at + kReach : end;
-    const char* stop = findLineEndByte(at, limit);
+    const char* stop = findLineEndByte(at, end);
+    if (stop == end) break;
     auto length = static_cast<std::size_t>(stop - at);
-    if (stop == limit || length >= LineBuffer::kMaxLength) break;
     const char* lineFeed = stop;
     if (*stop == '\r') {
       if (stop + 1 == end || stop[1] != '\n') break;
@@ -194,14 +222,14 @@ CleanerError endOfInput(const Filter& filter, const LineReader& input) {
 CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOptions& options,
                         CleanerCounters& counters) {
   Filter filter{output, options, counters};
-  LineBuffer line;
+  LineStart line;
   for (;;) {
     if (CleanerError error = cleanBuffered(filter, input); error != CleanerError::None) {
       return error;
     }
     // A line that is not simple, or the first of the next buffer.
     if (!input.readLine(line)) break;
-    if (CleanerError error = cleanLine(filter, line.view()); error != CleanerError::None) {
+    if (CleanerError error = cleanRead(filter, input, line); error != CleanerError::None) {
       return error;
     }
   }
@@ -211,9 +239,9 @@ CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOpti
 CleanerError cleanIndexLineByLine(LineReader& input, LineWriter& output,
                                   const CleanerOptions& options, CleanerCounters& counters) {
   Filter filter{output, options, counters};
-  LineBuffer line;
+  LineStart line;
   while (input.readLine(line)) {
-    CleanerError error = cleanLine(filter, line.view());
+    CleanerError error = cleanRead(filter, input, line);
     if (error != CleanerError::None) return error;
   }
   return endOfInput(filter, input);

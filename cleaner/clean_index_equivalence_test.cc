@@ -76,6 +76,13 @@ std::string generate(std::mt19937& random) {
       line = std::string(static_cast<std::size_t>(pick(400)), 'M');
     } else if (what == 2) {
       line = "**NEW** " + std::string(static_cast<std::size_t>(118 + pick(8)), 'N');
+    } else if (what == 3) {
+      // A directive whose second word stands across the 130th character.
+      line = "#COMMENT" + std::string(static_cast<std::size_t>(116 + pick(8)), ' ') + "NOCOPY";
+    } else if (what == 4 && pick(10) == 0) {
+      line = (pick(2) ? "**NEW** " : "") + std::string(70000, 'W');
+    } else if (what == 5) {
+      line = std::string(static_cast<std::size_t>(257 + pick(6)), 'K');  // 257 to 262
     } else {
       line = kLines[pick(static_cast<int>(sizeof kLines / sizeof kLines[0]) - (pick(30) ? 1 : 0))];
     }
@@ -111,48 +118,14 @@ TEST(CleanerFastPath, SameAsLineByLine) {
   }
 }
 
-// The output's line ends follow the first line end of the file, also when the first line does
-// not fit in the reader's buffer: the reader opens the file again to find it.
-TEST(CleanerFastPath, FirstLineLongerThanTheBuffer) {
-  struct {
-    std::string input;
-    LineEnd expected;
-  } cases[] = {
-      {std::string(5000, 'x') + "\nb\r\n", LineEnd::Lf},
-      {std::string(5000, 'x') + "\r\nb\n", LineEnd::CrLf},
-      {std::string(4096, 'x') + "\r\nb\n", LineEnd::CrLf},  // the CR ends a block of the scan
-      {std::string(4095, 'x') + "\r\nb\n", LineEnd::CrLf},
-      {std::string(4096, 'x') + "\nb\r\n", LineEnd::Lf},
-      {std::string(5000, 'x') + "\x1a\nb\n", LineEnd::CrLf},  // nothing after Ctrl-Z counts
-      {std::string(5000, 'x'), LineEnd::CrLf},
-  };
-  for (const auto& test : cases) {
-    for (std::size_t limit : {0, 1000}) {
-      MemoryDisk disk;
-      disk.addFile("in", test.input);
-      disk.limitTransfer(limit);
-      LineReader reader(disk, disk.openForReading("in"), 1024, "in");
-      ASSERT_TRUE(reader.start());
-      EXPECT_EQ(reader.lineEnd(), test.expected) << test.input.substr(4090);
-      // The real pass still starts at the first byte.
-      LineBuffer line;
-      ASSERT_TRUE(reader.readLine(line));
-      EXPECT_EQ(line.view(), std::string(130, 'x'));
-    }
-  }
-}
-
-// The whole program on an index whose first line is longer than the reader's buffer.
+// The whole program on an index whose first line is longer than the reader's buffer: the line
+// stays whole and the bare line feed that ends it sets the style.
 TEST(CleanerFastPath, ProgramKeepsBareLineFeedsAfterALongFirstLine) {
   std::string first(LineReader::kDefaultBufferSize + 1000, 'x');
   MemoryDisk disk;
   disk.addFile("index", first + "\n**NEW** a.zip\r\nb.zip\n");
   EXPECT_EQ(runCleaner(disk, {"index", "out"}), 0);
-  std::string expected;
-  for (std::size_t at = 0; at < first.size(); at += LineBuffer::kMaxLength) {
-    expected += first.substr(at, LineBuffer::kMaxLength) + "\n";
-  }
-  EXPECT_EQ(disk.content("out"), expected + "a.zip\nb.zip\n");
+  EXPECT_EQ(disk.content("out"), first + "\na.zip\nb.zip\n");
 }
 
 }  // namespace

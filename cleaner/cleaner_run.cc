@@ -150,9 +150,8 @@ int openFiles(CleanerRun& run, LineReader& reader) {
 
 int runFiles(CleanerRun& run) {
   if (!openIndex(run)) return failToOpen(run, "open error: input file ", run.files.indexName);
-  // Its first read belongs to opening the file; the name lets it find the first line end of a
-  // first line longer than its buffer.
-  LineReader reader(run.disk, run.index, LineReader::kDefaultBufferSize, run.files.indexName);
+  // Its first read belongs to opening the file.
+  LineReader reader(run.disk, run.index);
   if (openFiles(run, reader) != kSuccess) return kFailure;
   // The replacement gets the index file's permission bits; the rename then replaces the
   // index file in one step, without deleting it first.

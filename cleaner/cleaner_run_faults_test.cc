@@ -144,7 +144,7 @@ std::string bigIndex() {
 const std::string kBigIndex = bigIndex();
 
 // Bare line feeds after a first line longer than the read buffer: finding its line end takes
-// reads of its own.
+// several reads, all before the output is opened.
 std::string longFirstLine() {
   std::string text = std::string(70000, 'T') + "\n";
   for (char c : kBigIndex) {
@@ -186,15 +186,10 @@ Outcome expectedOutcome(const FaultScene& scene,
   auto [operation, name] = trace[at];
   const std::string output = scene.outputName();
   bool firstRead = true;
-  bool firstOpen = true;  // a second one reads on to the end of a long first line
-  for (size_t i = 0; i < at; ++i) {
-    firstRead = firstRead && trace[i].first != Operation::Read;
-    firstOpen = firstOpen && !(trace[i].first == Operation::Open && trace[i].second == name);
-  }
+  for (size_t i = 0; i < at; ++i) firstRead = firstRead && trace[i].first != Operation::Read;
   bool index = name == "in.idx";
   switch (operation) {
     case Operation::Open:
-      if (index && !firstOpen) return {1, "Cleaning in.idx ...\nError reading file in.idx\n"};
       return {1, index ? "open error: input file in.idx\n"
                        : "open error: output file " + output + "\n"};
     case Operation::Stat:

@@ -161,8 +161,8 @@ TEST(CleanerContentsTest, LineEndsFollowTheIndexFile) {
       {"no line end at all", "**NEW** a", "a\r\n"},
       {"empty", "", ""},
       {"Ctrl-Z ends the input", "a\n\x1a#ENDCOMMENT\n", "a\n"},
-      {"200 and 130 characters", std::string(200, 'y') + "\n" + std::string(130, 'z') + "\n",
-       std::string(130, 'y') + "\n" + std::string(70, 'y') + "\n" + std::string(130, 'z') + "\n\n"},
+      {"bare LF after a first line longer than the read buffer",
+       std::string(70000, 'x') + "\n**NEW** a\r\n", std::string(70000, 'x') + "\na\n"},
   };
   for (const auto& test : cases) {
     auto result = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}});
@@ -171,6 +171,81 @@ TEST(CleanerContentsTest, LineEndsFollowTheIndexFile) {
   }
   auto empty = korsweep({"in.idx", "out.idx"}, {{"in.idx", ""}});
   EXPECT_EQ(empty.output, kBanner + cleaning("in.idx") + report("out.idx", 0, 0, 0));
+}
+
+// `text` filled up with `fill` to `length` characters.
+std::string padded(const std::string& text, std::size_t length, char fill) {
+  return text + std::string(length - text.size(), fill);
+}
+
+// Lines of every length around the 130 characters the rules look at, and far beyond, stay whole
+// wherever they stand and count once; rulers and blank lines pass unchanged.
+TEST(CleanerContentsTest, LongLinesStayWhole) {
+  for (std::size_t length : {129, 130, 131, 259, 260, 261, 70000}) {
+    std::string file = padded("FILE.ZIP  100  01-01-94  ", length, 'd');
+    std::string kept = "Index\r\n" + std::string(60, '-') + "\r\n" + std::string(length, '-') +
+                       "\r\n" + std::string(8, ' ') + "\r\n\r\n" + file + "\r\n";
+    std::string copyable = padded("#COMMENT kept ", length, 'c') + "\r\n" + "**NEW** " + file +
+                           "\r\n" + padded("#ENDCOMMENT ", length, 'e') + "\r\n";
+    std::string index = kept + "**NEW** " + file + "\r\n" +
+                        padded("** NEW DIRECTORY **", length, 'n') + "\r\n" + copyable +
+                        padded("#COMMENT NOCOPY ", length, 'c') + "\r\n" + file + "\r\n" +
+                        padded("#endcomment\t", length, 'e') + "\r\n" + "last " + file;
+    std::string tail = "last " + file + "\r\n";
+    std::string cleaned = kept + file + "\r\n" + copyable + tail;
+    std::string cleanedAll = kept + file + "\r\n" + tail;
+    std::string what = "length " + std::to_string(length);
+
+    auto named = korsweep({"in.idx", "out.idx"}, {{"in.idx", index}});
+    EXPECT_EQ(named.status, 0) << what;
+    EXPECT_EQ(named.output, kBanner + cleaning("in.idx") + report("out.idx", 4, 3, 1)) << what;
+    EXPECT_EQ(named.files, (Files{{"in.idx", index}, {"out.idx", cleaned}})) << what;
+
+    auto all = korsweep({"in.idx", "out.idx", "/C"}, {{"in.idx", index}});
+    EXPECT_EQ(all.output, kBanner + cleaning("in.idx") + report("out.idx", 7, 6, 1)) << what;
+    EXPECT_EQ(all.files, (Files{{"in.idx", index}, {"out.idx", cleanedAll}})) << what;
+
+    auto over = korsweep({"in.idx"}, {{"in.idx", index}}, "y\n");
+    EXPECT_EQ(over.status, 0) << what;
+    EXPECT_EQ(over.files, (Files{{"in.idx", cleaned}})) << what;
+  }
+}
+
+// The directive rules read the first 130 characters of a line, and the prefix rule the 130
+// after the prefix; what stands beyond them changes nothing, and the line goes whole.
+TEST(CleanerContentsTest, DirectiveRulesReadTheFirst130Characters) {
+  const std::string blanks116(116, ' ');
+  const std::string blanks129(129, ' ');
+  struct {
+    const char* name;
+    std::string index;
+    std::string cleaned;  // empty: none left
+    std::string tail;     // after the cleaning line
+  } cases[] = {
+      {"NOCOPY ending at the 130th character",
+       "#COMMENT" + blanks116 + "NOCOPY" + std::string(200, 'x') + "\nx\n#ENDCOMMENT" +
+           std::string(300, ' ') + "\ny\n",
+       "y\n", report("out.idx", 3, 3, 0)},
+      {"NOCOPY beyond it: a copyable block", "#COMMENT" + blanks116 + "  NOCOPY\nx\n#ENDCOMMENT\n",
+       "#COMMENT" + blanks116 + "  NOCOPY\nx\n#ENDCOMMENT\n", report("out.idx", 0, 0, 0)},
+      {"a keyword beyond it: no directive", "#" + blanks129 + "ENDCOMMENT\n",
+       "#" + blanks129 + "ENDCOMMENT\n", report("out.idx", 0, 0, 0)},
+      {"a prefix before such a line goes", "**NEW** #" + blanks129 + "COMMENT\n",
+       "#" + blanks129 + "COMMENT\n", report("out.idx", 0, 0, 1)},
+      {"a prefix before a directive in reach stays",
+       "**NEW** #" + std::string(119, ' ') + "ENDCOMMENT\n",
+       "**NEW** #" + std::string(119, ' ') + "ENDCOMMENT\n", report("out.idx", 0, 0, 0)},
+      {"a long comment start inside a block",
+       "#COMMENT\n#COMMENT NOCOPY " + std::string(500, 'x') + "\n", "", "Error: Nested comment\n"},
+  };
+  for (const auto& test : cases) {
+    auto result = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}});
+    EXPECT_EQ(result.status, test.cleaned.empty() ? 1 : 0) << test.name;
+    Files expected{{"in.idx", test.index}};
+    if (!test.cleaned.empty()) expected["out.idx"] = test.cleaned;
+    EXPECT_EQ(result.files, expected) << test.name;
+    EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + test.tail) << test.name;
+  }
 }
 
 TEST(CleanerContentsTest, CleaningErrorDeletesTheOutput) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace korsweep {
 
@@ -10,118 +9,146 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
+
+char* findByte(char* from, std::size_t count, char byte) {
+  return static_cast<char*>(std::memchr(from, byte, count));
+}
 }  // namespace
 
-LineReader::LineReader(Disk& disk, int handle, std::size_t bufferSize, std::string name)
+LineReader::LineReader(Disk& disk, int handle, std::size_t bufferSize)
     : disk_(disk),
       handle_(handle),
-      name_(std::move(name)),
-      size_(std::max<std::size_t>(bufferSize, 1)),
+      size_(std::max(bufferSize, kMinimumBufferSize)),
       buffer_(new char[size_]) {}
 
-// Reads into the buffer from `at` on; false at the end or on an error.
-bool LineReader::fill(std::size_t at) {
-  if (drained_) return false;
-  ssize_t got = disk_.read(handle_, buffer_.get() + at, size_ - at);
+// Reads into the free end of the buffer; false when nothing came, at the end or on an error.
+bool LineReader::fill() {
+  if (drained_ || end_ == size_) return false;
+  char* at = buffer_.get() + end_;
+  ssize_t got = disk_.read(handle_, at, size_ - end_);
   if (got <= 0) {
     drained_ = true;
     failed_ = got < 0;
     return false;
   }
-  std::size_t count = static_cast<std::size_t>(got);
-  if (const void* stop = std::memchr(buffer_.get() + at, kEndOfText, count)) {
-    count = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_.get() + at));
+  auto count = static_cast<std::size_t>(got);
+  if (const char* stop = findByte(at, count, kEndOfText)) {
+    count = static_cast<std::size_t>(stop - at);
     drained_ = true;
   }
-  end_ = at + count;
+  noteFirstLineEnd(at, count);
+  end_ += count;
   return count != 0;
 }
 
-bool LineReader::start() {
-  if (!fill(0)) return !failed_;
-  const char* lineFeed;
-  while (!(lineFeed = static_cast<const char*>(std::memchr(buffer_.get(), kLineFeed, end_)))) {
-    if (drained_) return true;  // no line feed before the end or a Ctrl-Z: CR LF
-    if (end_ == size_) {
-      findLineEndBeyondBuffer();
-      return true;
-    }
-    if (!fill(end_)) return true;
-  }
-  bool bare = lineFeed == buffer_.get() || lineFeed[-1] != kCarriageReturn;
-  lineEnd_ = bare ? LineEnd::Lf : LineEnd::CrLf;
-  return true;
-}
-
-// The first line fills the buffer: a second handle reads on to the first line feed (or Ctrl-Z,
-// or the end), through a small buffer of its own, while this one keeps its place. Without a
-// name the style stays CR LF; when the second reading fails, that is a read error of the file,
-// so that no output is taken for good with line ends that were never found out.
-void LineReader::findLineEndBeyondBuffer() {
-  if (name_.empty()) return;
-  int handle = disk_.openForReading(name_);
-  if (handle < 0) {
-    drained_ = failed_ = true;
+// Every byte passes here once, as it came, before any carriage return is dropped.
+void LineReader::noteFirstLineEnd(const char* from, std::size_t count) {
+  if (lineEndKnown_ || count == 0) return;
+  if (const void* found = std::memchr(from, kLineFeed, count)) {
+    const char* lineFeed = static_cast<const char*>(found);
+    char before = lineFeed == from ? lastByteRead_ : lineFeed[-1];
+    lineEnd_ = before == kCarriageReturn ? LineEnd::CrLf : LineEnd::Lf;
+    lineEndKnown_ = true;
     return;
   }
-  char block[4096];
-  char previous = 0;
-  for (;;) {
-    ssize_t got = disk_.read(handle, block, sizeof block);
-    if (got < 0) drained_ = failed_ = true;
-    if (got <= 0) break;
-    std::size_t count = static_cast<std::size_t>(got);
-    const char* stop = static_cast<const char*>(std::memchr(block, kEndOfText, count));
-    if (stop) count = static_cast<std::size_t>(stop - block);
-    if (const void* found = std::memchr(block, kLineFeed, count)) {
-      const char* lineFeed = static_cast<const char*>(found);
-      char before = lineFeed == block ? previous : lineFeed[-1];
-      lineEnd_ = before == kCarriageReturn ? LineEnd::CrLf : LineEnd::Lf;
-      break;
-    }
-    if (stop || count == 0) break;
-    previous = block[count - 1];
+  lastByteRead_ = from[count - 1];
+}
+
+void LineReader::makeRoom() {
+  std::memmove(buffer_.get(), buffer_.get() + position_, end_ - position_);
+  end_ -= position_;
+  position_ = 0;
+}
+
+bool LineReader::start() {
+  while (!lineEndKnown_ && fill()) {
   }
-  disk_.close(handle);
+  return !(failed_ && end_ == 0);
 }
 
-bool LineReader::refill() {
-  bufferOffset_ += end_;
-  position_ = end_ = 0;
-  return fill(0);
+// Drops the carriage returns of the unread bytes after the first `clean` ones, which have none;
+// returns how many unread bytes are left.
+std::size_t LineReader::dropCarriageReturns(std::size_t clean) {
+  char* from = buffer_.get() + position_;
+  char* end = buffer_.get() + end_;
+  if (char* carriageReturn = findByte(from + clean, end_ - position_ - clean, kCarriageReturn)) {
+    end = std::remove(carriageReturn, end, kCarriageReturn);
+  }
+  end_ = static_cast<std::size_t>(end - buffer_.get());
+  return end_ - position_;
 }
 
-// Appends up to `count` bytes from the buffer, without their carriage returns.
-void LineReader::takeFromBuffer(LineBuffer& line, std::size_t count) {
-  char* to = line.text + line.length;
-  std::memcpy(to, buffer_.get() + position_, count);
-  position_ += count;
-  char* end = to + count;
-  char* carriageReturn = static_cast<char*>(std::memchr(to, kCarriageReturn, count));
-  if (carriageReturn) end = std::remove(carriageReturn, end, kCarriageReturn);
-  line.length = static_cast<std::size_t>(end - line.text);
-}
-
-bool LineReader::readLine(LineBuffer& line) {
-  line.length = 0;
-  if (stopped_) return false;
-  for (;;) {
-    if (position_ == end_ && !refill()) {
-      stopped_ = line.length == 0;
-      return !stopped_;
+// Hands out `length` bytes from the current position without their carriage returns (the first
+// `clean` ones have none), and passes over them and `skip` bytes more.
+std::string_view LineReader::take(std::size_t clean, std::size_t length, std::size_t skip) {
+  char* from = buffer_.get() + position_;
+  char* end = from + length;
+  if (clean < length) {
+    if (char* carriageReturn = findByte(from + clean, length - clean, kCarriageReturn)) {
+      end = std::remove(carriageReturn, end, kCarriageReturn);
     }
-    const char* from = buffer_.get() + position_;
+  }
+  position_ += length + skip;
+  return std::string_view(from, static_cast<std::size_t>(end - from));
+}
+
+bool LineReader::readLine(LineStart& line) {
+  std::string_view skipped;
+  while (readRest(skipped)) {
+  }
+  if (stopped_) return false;
+  std::size_t clean = 0;    // bytes from the position that hold no carriage return
+  std::size_t scanned = 0;  // bytes from the position known to hold no line feed
+  for (;;) {
+    char* from = buffer_.get() + position_;
     std::size_t available = end_ - position_;
-    const char* lineFeed = static_cast<const char*>(std::memchr(from, kLineFeed, available));
-    std::size_t span = lineFeed ? static_cast<std::size_t>(lineFeed - from) : available;
-    takeFromBuffer(line, std::min(span, LineBuffer::kMaxLength - line.length));
-    // A full buffer leaves the line end for the next read, which then returns an empty line.
-    if (line.length == LineBuffer::kMaxLength) return true;
-    if (lineFeed && buffer_.get() + position_ == lineFeed) {
-      ++position_;  // the line end is consumed and dropped
+    if (char* lineFeed = findByte(from + scanned, available - scanned, kLineFeed)) {
+      line = {take(clean, static_cast<std::size_t>(lineFeed - from), 1), true};
       return true;
     }
+    scanned = available;
+    if (drained_) {
+      // A line that a read error cut short is not handed out; at the end, a last line without
+      // a line end is, unless it held nothing but carriage returns.
+      if (!failed_) line = {take(clean, available, 0), true};
+      stopped_ = failed_ || line.text.empty();
+      return !stopped_;
+    }
+    if (position_ != 0) {
+      makeRoom();
+    } else if (end_ == size_) {
+      scanned = clean = dropCarriageReturns(clean);
+      if (end_ == size_) {
+        // The line is longer than the buffer: its start goes out now, its rest later.
+        line = {take(clean, clean, 0), false};
+        inRest_ = true;
+        return true;
+      }
+    }
+    fill();
   }
+}
+
+bool LineReader::readRest(std::string_view& piece) {
+  while (inRest_) {
+    char* from = buffer_.get() + position_;
+    std::size_t available = end_ - position_;
+    if (available != 0) {
+      char* lineFeed = findByte(from, available, kLineFeed);
+      inRest_ = lineFeed == nullptr;
+      std::size_t length = lineFeed ? static_cast<std::size_t>(lineFeed - from) : available;
+      piece = take(0, length, lineFeed ? 1 : 0);
+      return true;
+    }
+    if (drained_) {
+      inRest_ = false;
+      stopped_ = failed_;
+      return false;
+    }
+    position_ = end_ = 0;
+    fill();
+  }
+  return false;
 }
 
 }  // namespace korsweep

@@ -8,9 +8,14 @@ namespace korsweep {
 LineWriter::LineWriter(Disk& disk, int handle, LineEnd lineEnd, std::size_t bufferSize)
     : disk_(disk),
       handle_(handle),
-      lineEnd_(lineEnd == LineEnd::CrLf ? "\r\n" : "\n"),
       size_(std::max<std::size_t>(bufferSize, 1)),
-      buffer_(new char[size_]) {}
+      buffer_(new char[size_]) {
+  setLineEnd(lineEnd);
+}
+
+void LineWriter::setLineEnd(LineEnd lineEnd) {
+  lineEnd_ = lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+}
 
 void LineWriter::writeThrough(const char* data, std::size_t size) {
   while (size != 0 && !failed_) {

@@ -31,6 +31,8 @@ class LineWriter {
   bool close();
   bool failed() const { return failed_; }
   std::string_view lineEnd() const { return lineEnd_; }
+  // For a style that is only known once the first line has been read.
+  void setLineEnd(LineEnd lineEnd);
 
  private:
   void writeThrough(const char* data, std::size_t size);

@@ -1,8 +1,10 @@
-// The cleaning filter on any index, read and written through buffers and transfers of any size:
-// the output and the counters are exactly what the rules below make of the input, so a
+// The cleaning filter on any index, read and written through buffers and transfers of any size,
+// with lines of any length: the output and the counters are exactly what the rules below make of
+// the whole lines of the input, so a
 // successful clean leaves no line that opens a no-copy block, writes only input lines or input
 // lines without their first 8 characters (never one that then reads as a directive), and
 // counts every line it left out.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,31 +17,34 @@ using namespace korsweep;
 
 namespace {
 
-constexpr size_t kPiece = 130;
+constexpr size_t kRuleLength = 130;  // what the directive rules read of a line
+constexpr size_t kStretch = 70000;
 
-// The lines as a DOS text stream delivers them in pieces of at most 130 characters.
-std::vector<std::string> pieces(const std::string& text) {
+// The first byte 1, when asked for, stands for 70,000 copies of the byte after it: lines far
+// longer than any input the fuzzer makes, wherever that byte falls.
+std::string stretched(std::string text, bool stretch) {
+  size_t at = text.find('\x01');
+  if (!stretch || at == std::string::npos) return text;
+  char fill = at + 1 < text.size() ? text[at + 1] : 'x';
+  return text.replace(at, 1, std::string(kStretch, fill));
+}
+
+// The lines as read whole: carriage returns dropped, up to the first Ctrl-Z; a last line
+// without a line end counts when something is left of it.
+std::vector<std::string> wholeLines(const std::string& text) {
   std::vector<std::string> result;
   std::string current;
-  bool pending = false;  // characters taken since the last piece ended
   for (char c : text) {
     if (c == '\x1a') break;
     if (c == '\r') continue;
     if (c == '\n') {
       result.push_back(current);
       current.clear();
-      pending = false;
       continue;
     }
     current += c;
-    pending = true;
-    if (current.size() == kPiece) {
-      result.push_back(current);
-      current.clear();
-      pending = false;
-    }
   }
-  if (pending) result.push_back(current);
+  if (!current.empty()) result.push_back(current);
   return result;
 }
 
@@ -65,7 +70,8 @@ bool startsWith(const std::string& line, const std::string& upperText) {
 
 enum Directive { None, Start, NoCopyStart, End };
 
-Directive directive(const std::string& line) {
+Directive directive(std::string line) {
+  line.resize(std::min(line.size(), kRuleLength));
   if (line.empty() || line[0] != '#') return None;
   std::vector<std::string> words;
   std::string word;
@@ -159,23 +165,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   CleanerOptions options;
   options.cleanAllComments = data[0] & 1;
-  size_t readBuffer = 1 + (data[0] >> 1) * 3;  // 1 to 382 bytes: lines cross every boundary
+  // 1 to 382 bytes, raised to the least the reader takes: lines cross every boundary.
+  size_t readBuffer = 1 + (data[0] >> 1) * 3;
   size_t writeBuffer = 1 + data[1];
-  std::string index(reinterpret_cast<const char*>(data) + 3, size - 3);
+  std::string index =
+      stretched(std::string(reinterpret_cast<const char*>(data) + 3, size - 3), data[2] & 8);
 
   MemoryDisk disk;
   disk.addFile("in", index);
   disk.limitTransfer(data[2] % 8);  // 0: no limit
   int in = disk.openForReading("in");
   int out = disk.createForWriting("out");
-  LineReader reader(disk, in, readBuffer, "in");
+  LineReader reader(disk, in, readBuffer);
   if (!reader.start()) abort();
   LineWriter writer(disk, out, reader.lineEnd(), writeBuffer);
   CleanerCounters counters;
   CleanerError error = cleanIndex(reader, writer, options, counters);
   if (!writer.close() || reader.failed()) abort();
 
-  std::vector<std::string> input = pieces(index);
+  std::vector<std::string> input = wholeLines(index);
   Expected expected = clean(input, options.cleanAllComments);
   std::string lineEnd = bareLineFeeds(index) ? "\n" : "\r\n";
   std::string text;

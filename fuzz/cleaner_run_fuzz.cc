@@ -81,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!setup.overwrite) setup.arguments.push_back(setup.device ? "dev" : "out.idx");
   if (data[0] & 1) setup.arguments.push_back("/C");
   setup.index.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
+  // Bit 4: the first byte 1 stands for 70,000 copies of the byte after it, a line longer than
+  // the read buffer wherever it falls.
+  if (size_t at = setup.index.find('\x01'); (data[0] & 16) && at != std::string::npos) {
+    char fill = at + 1 < setup.index.size() ? setup.index[at + 1] : 'x';
+    setup.index.replace(at, 1, std::string(70000, fill));
+  }
   const std::string outputName = setup.overwrite ? kTemporary : setup.arguments[1];
 
   MemoryDisk plain;
