@@ -38,11 +38,11 @@ void BM_InputFileReadLine(benchmark::State& state) {
   MemoryDisk disk;
   disk.files["in"] = indexText(100000);
   auto input = std::make_unique<InputFile>(disk);
-  LineBuffer line;
+  std::string_view line;
   for (auto _ : state) {
     input->open("in");
     size_t lines = 0;
-    while (input->readLine(line, kLineCapacity)) ++lines;
+    while (input->readLine(line)) ++lines;
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * disk.files["in"].size()));
@@ -55,12 +55,10 @@ void classify(benchmark::State& state, HeaderFormat format, bool marked) {
   for (int i = 0; i < 512; ++i)
     lines.push_back((marked && i % 7 == 0 ? "**NEW** " : "") + fileLine(i));
   LineClassifier classifier{format, {}};
-  LineBuffer line;
   NameBuffer name;
   for (auto _ : state) {
     for (const std::string& text : lines) {
-      std::snprintf(line, sizeof line, "%s", text.c_str());
-      benchmark::DoNotOptimize(classifier(line, name));
+      benchmark::DoNotOptimize(classifier(text, name));
       classifier.active = format;  // AutoDetect stays AutoDetect: file lines never switch it
     }
   }
@@ -88,8 +86,8 @@ void match(benchmark::State& state, bool straightforward) {
     MergeFixture::fill(f->olderLines, older);
     MergeFixture::fill(f->newerLines, newer);
     state.ResumeTiming();
-    auto newerCount = static_cast<uint16_t>(newer.size());
-    auto olderCount = static_cast<uint16_t>(older.size());
+    auto newerCount = static_cast<uint32_t>(newer.size());
+    auto olderCount = static_cast<uint32_t>(older.size());
     if (straightforward) {
       matchFilesStraightforward(f->context, newerCount, olderCount);
     } else {

@@ -1,12 +1,13 @@
-// Every classifier on any line: names are at most 50 characters and hold no lower-case ASCII
-// letter, the line (NUL bytes and all) changes only by losing one leading "**NEW** ", and a
-// comment directive,
+// Every classifier on any line, of any length: names are at most 50 characters and hold no
+// lower-case ASCII letter, the line (NUL bytes and all) changes only by losing one leading
+// "**NEW** ", what lies past the first 129 characters changes nothing, and a comment directive,
 // found as the rules on tokens and case say, decides the kind before anything else.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comparer/reading/line_classifier.h"
@@ -36,17 +37,18 @@ size_t setUp(LineClassifier& classifier, const uint8_t* data, size_t size) {
 }
 
 // The directive rules told once more, on whole tokens split by the six delimiters.
-LineKind expectedDirective(const char* line) {
-  if (line[0] != '#') return Blank;
+// Only the first 129 characters count; a NUL is a character of a token like any other.
+LineKind expectedDirective(const std::string& whole) {
+  std::string line = whole.substr(0, 129);
+  if (line.empty() || line[0] != '#') return Blank;
   std::vector<std::string> tokens;
   std::string token;
-  for (const char* c = line + 1;; ++c) {
-    if (*c == '\0' || isTokenDelimiter(*c)) {
+  for (size_t i = 1; i <= line.size(); ++i) {
+    if (i == line.size() || isTokenDelimiter(line[i])) {
       if (!token.empty()) tokens.push_back(token);
       token.clear();
-      if (*c == '\0') break;
     } else {
-      token += toUpperAscii(*c);
+      token += toUpperAscii(line[i]);
     }
   }
   if (tokens.empty()) return Blank;
@@ -61,18 +63,14 @@ LineKind expectedDirective(const char* line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineClassifier classifier;
   size_t used = setUp(classifier, data, size);
-  LineBuffer line = {};
-  size_t length = std::min(size - used, kLineCapacity - 1);
-  std::memcpy(line, data + used, length);
-  LineBuffer before;
-  std::memcpy(before, line, sizeof line);
+  const std::string text(reinterpret_cast<const char*>(data) + used, size - used);
   HeaderFormat format = classifier.active;
-  LineKind directive = matchCommentDirective(line);
-  if (directive != expectedDirective(line) || std::strcmp(line, before) != 0) abort();
+  LineKind directive = matchCommentDirective(text);
+  if (directive != expectedDirective(text)) abort();
   NameBuffer name;
   std::memset(name, 'x', sizeof name);
-  const std::string text(line, length);  // NUL bytes are ordinary characters
-  LineKind kind = classifyLine(classifier, line, length, name);
+  std::string_view line = text;
+  LineKind kind = classifyLine(classifier, line, name);
 
   if (std::strlen(name) > kMaxNameLength) abort();
   for (const char* c = name; *c; ++c) {
@@ -80,15 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (kind != FileLine && kind != DirectoryHeader && name[0] != '\0') abort();
   if (directive != Blank && kind != directive) abort();
-  bool marked = text.size() >= 8 && equalsIgnoringCase(before, kNewFileMarker, 8);
-  if (std::string(line, length) != (marked ? text.substr(8) : text) || line[length] != '\0') {
-    abort();
-  }
+  bool marked = text.size() >= 8 && equalsIgnoringCase(text.data(), kNewFileMarker, 8);
+  if (line != (marked ? std::string_view(text).substr(8) : std::string_view(text))) abort();
   // Only the detecting classifier hands over, and only to a built-in format, on a header.
   if (classifier.active != format &&
       (format != HeaderFormat::AutoDetect || kind != DirectoryHeader ||
        classifier.active == HeaderFormat::UserPattern)) {
     abort();
+  }
+  // The same line cut after its first 129 characters reads the same.
+  if (text.size() > kRuleLength) {
+    LineClassifier again{format, classifier.pattern};
+    NameBuffer cutName;
+    if (again(std::string_view(text).substr(0, kRuleLength), cutName) != kind ||
+        std::strcmp(cutName, name) != 0 || again.active != classifier.active) {
+      abort();
+    }
   }
   return 0;
 }

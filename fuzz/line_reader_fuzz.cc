@@ -1,28 +1,36 @@
-// The line reader on any bytes: pieces never exceed the capacity, no line holds a line end or
-// a carriage return, and the lines put together again, NUL bytes and all, are the input up to
-// its first Ctrl-Z.
+// The line reader on any bytes, both ways of reading: whole lines hold no line feed and no
+// carriage return, pieces never exceed their capacity, and the lines put together again, NUL
+// bytes and all, are the input up to its first Ctrl-Z. Positions only grow.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "comparer/reading/input_file.h"
 #include "comparer/reading/memory_disk.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  size_t capacity = 2 + data[0] % 140;
-  korven::MemoryDisk disk;
-  disk.files["in"].assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::string expected;
-  for (char c : disk.files["in"]) {
-    if (c == 26) break;
-    if (c != '\r') expected += c;
+namespace {
+
+std::string readWhole(korven::InputFile& input) {
+  std::string joined;
+  int64_t previous = -1;
+  std::string_view line;
+  while (input.readLine(line)) {
+    if (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos) {
+      abort();
+    }
+    if (input.position() <= previous) abort();
+    previous = input.position();
+    joined.append(line);
+    joined += '\n';
   }
-  auto reader = std::make_unique<korven::InputFile>(disk);
-  korven::InputFile& input = *reader;
-  if (!input.open("in")) abort();
+  if (!line.empty()) abort();
+  return joined;
+}
+
+std::string readPieces(korven::InputFile& input, size_t capacity) {
   std::string joined;
   char line[142];
   int64_t previous = -1;
@@ -35,6 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     joined.append(line, length);
     if (length + 1 < capacity) joined += '\n';
   }
+  return joined;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  bool whole = data[0] >= 140;
+  size_t capacity = 2 + data[0] % 140;
+  korven::MemoryDisk disk;
+  disk.files["in"].assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string expected;
+  for (char c : disk.files["in"]) {
+    if (c == 26) break;
+    if (c != '\r') expected += c;
+  }
+  auto reader = std::make_unique<korven::InputFile>(disk);
+  korven::InputFile& input = *reader;
+  if (!input.open("in")) abort();
+  std::string joined = whole ? readWhole(input) : readPieces(input, capacity);
   input.close();
   bool unended = !expected.empty() && expected.back() != '\n';
   if (joined != expected && !(unended && joined == expected + "\n")) abort();

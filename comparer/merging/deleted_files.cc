@@ -1,3 +1,4 @@
+#include "comparer/merging/file_matching.h"
 #include "comparer/merging/merge_pass.h"
 
 namespace korven {
@@ -17,23 +18,25 @@ void beginDeletedFiles(MergeContext& context, bool intoIndex) {
 
 }  // namespace
 
-void writeDeletedFiles(MergeContext& context, uint16_t loadedCount) {
+void writeDeletedFiles(MergeContext& context, uint32_t loadedCount) {
   ReadingContext& reading = context.reading;
   bool intoIndex = !reading.options.has(suppressNotFound);
   uint32_t listed = 0;
   bool inComment = false;
-  for (uint16_t i = 0; i < loadedCount; ++i) {
-    LineBlock& lines = context.olderLines;
+  LineBlock& lines = context.olderLines;
+  for (uint32_t i = 0; i < loadedCount; ++i) {
     if (lines.isEmpty(i)) continue;
-    size_t length = lines.lengths[i];
-    LineKind kind = classifyLine(reading.classifier, lines.slots[i], length, reading.name);
-    lines.lengths[i] = static_cast<uint8_t>(length);
+    std::string_view line = lines.text(i);
+    LineKind kind = classifyLine(reading.classifier, line, reading.name);
+    lines.keepEnd(i, line.size());
     if (kind == CommentStart || kind == NoCopyCommentStart) inComment = true;
     if (kind == CommentEnd) inComment = false;
     if (kind != FileLine || inComment) continue;
+    // A ruler or a marked blank line was never a file, so it cannot be gone.
+    if (namesNoFile(reading.options, reading.name)) continue;
     if (listed == 0) beginDeletedFiles(context, intoIndex);
-    if (intoIndex) context.newIndex.writeLine(lines.text(i));
-    context.log.writeLine(lines.text(i));
+    if (intoIndex) context.newIndex.writeLine(line);
+    context.log.writeLine(line);
     ++listed;
   }
   if (listed != 0) {

@@ -1,5 +1,7 @@
 #include "comparer/merging/directory_comparison.h"
 
+#include <vector>
+
 namespace korven {
 
 bool directoryNamesEqual(const char* a, const char* b) {
@@ -10,15 +12,61 @@ bool directoryNamesEqual(const char* a, const char* b) {
   return true;
 }
 
-uint16_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other) {
-  uint16_t unmatched = 0;
-  for (uint16_t i = 0; i < table.count; ++i) {
+namespace {
+
+uint32_t hashDirectoryName(const char* name) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < kMaxNameLength && name[i] != '\0'; ++i) {
+    h = (h ^ static_cast<unsigned char>(toUpperAscii(name[i]))) * 16777619u;
+  }
+  return h;
+}
+
+// The first record of each name in a table, found by hashing: the straight search for the first
+// equal name, in time linear in the two tables.
+class FirstRecords {
+ public:
+  explicit FirstRecords(const DirectoryTable& table) : table_(table) {
+    while (mask_ + 1 < 2 * static_cast<size_t>(table.count)) mask_ = mask_ * 2 + 1;
+    slots_.assign(mask_ + 1, kNone);
+    for (uint32_t j = 0; j < table.count; ++j) {
+      int64_t& slot = find(table.records[j].name);
+      if (slot == kNone) slot = j;
+    }
+  }
+
+  // The index of the first record named name, or kNone.
+  int64_t first(const char* name) { return find(name); }
+
+  static constexpr int64_t kNone = -1;
+
+ private:
+  int64_t& find(const char* name) {
+    for (size_t at = hashDirectoryName(name) & mask_;; at = (at + 1) & mask_) {
+      int64_t& slot = slots_[at];
+      if (slot == kNone ||
+          directoryNamesEqual(table_.records[static_cast<size_t>(slot)].name, name)) {
+        return slot;
+      }
+    }
+  }
+
+  const DirectoryTable& table_;
+  size_t mask_ = 15;
+  std::vector<int64_t> slots_;
+};
+
+}  // namespace
+
+uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other) {
+  FirstRecords firstOfOther(other);
+  uint32_t unmatched = 0;
+  for (uint32_t i = 0; i < table.count; ++i) {
     DirectoryRecord& record = table.records[i];
     record.flags = static_cast<uint16_t>(record.flags & ~notFound);
-    uint16_t j = 0;
-    while (j < other.count && !directoryNamesEqual(record.name, other.records[j].name)) ++j;
-    if (j < other.count) {
-      record.matchIndex = j;
+    int64_t j = firstOfOther.first(record.name);
+    if (j != FirstRecords::kNone) {
+      record.matchIndex = static_cast<uint32_t>(j);
     } else {
       record.flags |= notFound;
       ++unmatched;
@@ -34,7 +82,7 @@ void writeDeletedDirectories(MergeContext& context) {
   uint32_t& deleted = context.counters.deletedDirectories;
   deleted = 0;
   const DirectoryTable& older = context.olderTable;
-  for (uint16_t i = 0; i < older.count; ++i) {
+  for (uint32_t i = 0; i < older.count; ++i) {
     const DirectoryRecord& record = older.records[i];
     if ((record.flags & notFound) == 0) continue;
     if (deleted == 0) {

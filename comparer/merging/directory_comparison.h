@@ -8,7 +8,7 @@
 namespace korven {
 
 // Marks the records of table that other lacks and returns how many there are.
-uint16_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other);
+uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other);
 // Same name: a to z without regard to case, every other character exactly.
 bool directoryNamesEqual(const char* a, const char* b);
 void writeDeletedDirectories(MergeContext& context);

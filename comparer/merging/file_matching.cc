@@ -1,8 +1,10 @@
 #include "comparer/merging/file_matching.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace korven {
 
@@ -34,30 +36,33 @@ inline char foldForName(char c) {
 // The older lines of one directory, each classified once: its carried marks and its bare name
 // folded, chained by bare name in slot order. Matching takes the first unmatched line of a
 // chain, which is the first unmatched slot with an equal bare name: the straightforward search.
+// Its tables grow with the largest directory and are reused.
 class OlderNames {
  public:
-  static constexpr int16_t kNone = -1;
+  static constexpr int32_t kNone = -1;
 
-  // Classifies a copy of every non-empty slot; false, with the classifier as it was, when one of
-  // these classifications would change the active classifier.
-  bool build(MergeContext& context, uint16_t olderCount, const LoadedNames* loaded) {
-    std::memset(buckets_, 0xff, sizeof buckets_);
+  // Classifies every non-empty slot; false, with the classifier as it was, when one of these
+  // classifications would change the active classifier. A line that names no file is left out:
+  // no newer line looks for it.
+  bool build(MergeContext& context, uint32_t olderCount, const LoadedNames* loaded) {
+    if (slots_.size() < olderCount) slots_.resize(olderCount);
+    bucketMask_ = 15;
+    while (bucketMask_ + 1 < 2 * static_cast<size_t>(olderCount)) bucketMask_ = bucketMask_ * 2 + 1;
+    if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
+    std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
+              Bucket{kNone, kNone, kNone});
     LineClassifier& classifier = context.reading.classifier;
     const char* set = context.reading.options.SpecialCharacterSet;
     HeaderFormat format = classifier.active;
     if (loaded != nullptr && loaded->format != format) loaded = nullptr;
-    LineBuffer line;
     NameBuffer classified;
-    for (uint16_t j = 0; j < olderCount; ++j) {
+    for (uint32_t j = 0; j < olderCount; ++j) {
       if (context.olderLines.isEmpty(j)) continue;
-      const char* slotText = context.olderLines.slots[j];
       const char* name = classified;
       if (loaded != nullptr && loaded->known[j]) {
-        name = loaded->names[j];
+        name = loaded->names[j].data();
       } else {
-        std::memcpy(line, slotText, kLineCapacity);
-        line[kLineCapacity - 1] = '\0';
-        classifier(line, classified);
+        classifier(context.olderLines.text(j), classified);
         if (classifier.active != format) {
           classifier.active = format;
           return false;
@@ -68,37 +73,39 @@ class OlderNames {
       slot.carried = static_cast<uint8_t>(marks < kCarriedMarks ? marks : kCarriedMarks);
       std::memcpy(slot.marks, name, slot.carried);
       slot.length = static_cast<uint8_t>(fold(name + marks, slot.key, slot.hash));
+      if (slot.length == 0) continue;
       slot.next = kNone;
       Bucket& bucket = findBucket(slot.key, slot.length, slot.hash);
       if (bucket.first == kNone) {
-        bucket.first = bucket.head = bucket.tail = static_cast<int16_t>(j);
+        bucket.first = bucket.head = bucket.tail = static_cast<int32_t>(j);
       } else {
-        slots_[bucket.tail].next = static_cast<int16_t>(j);
-        bucket.tail = static_cast<int16_t>(j);
+        slots_[static_cast<size_t>(bucket.tail)].next = static_cast<int32_t>(j);
+        bucket.tail = static_cast<int32_t>(j);
       }
     }
     return true;
   }
 
   // The first unmatched slot whose bare name equals bareName, now taken; or kNone.
-  int16_t take(const char* bareName) {
+  int32_t take(const char* bareName) {
     char key[kNameCapacity];
     uint32_t hash;
     size_t length = fold(bareName, key, hash);
     Bucket& bucket = findBucket(key, length, hash);
-    int16_t j = bucket.head;
-    if (j != kNone) bucket.head = slots_[j].next;
+    int32_t j = bucket.head;
+    if (j != kNone) bucket.head = slots_[static_cast<size_t>(j)].next;
     return j;
   }
 
-  std::string_view carriedMarks(int16_t j) const { return {slots_[j].marks, slots_[j].carried}; }
+  std::string_view carriedMarks(int32_t j) const {
+    const Slot& slot = slots_[static_cast<size_t>(j)];
+    return {slot.marks, slot.carried};
+  }
 
  private:
-  static constexpr size_t kBuckets = 1024;  // a power of two, over twice the slots
-
   struct Slot {
     uint32_t hash;
-    int16_t next;  // the next slot of the same bare name
+    int32_t next;  // the next slot of the same bare name
     uint8_t length;
     uint8_t carried;
     char marks[kCarriedMarks];
@@ -107,9 +114,9 @@ class OlderNames {
   // first: the slot whose key the bucket holds; head: its chain's first unmatched slot.
   // A free bucket has all three kNone.
   struct Bucket {
-    int16_t first;
-    int16_t head;
-    int16_t tail;
+    int32_t first;
+    int32_t head;
+    int32_t tail;
   };
 
   static size_t fold(const char* name, char* key, uint32_t& hash) {
@@ -124,61 +131,58 @@ class OlderNames {
     return length;
   }
 
-  // The bucket of key, or the free bucket where it would go.
+  // The bucket of key, or the free bucket where it would go; the table is over half free.
   Bucket& findBucket(const char* key, size_t length, uint32_t hash) {
-    for (size_t at = hash & (kBuckets - 1);; at = (at + 1) & (kBuckets - 1)) {
+    for (size_t at = hash & bucketMask_;; at = (at + 1) & bucketMask_) {
       Bucket& bucket = buckets_[at];
       if (bucket.first == kNone) return bucket;
-      const Slot& slot = slots_[bucket.first];
+      const Slot& slot = slots_[static_cast<size_t>(bucket.first)];
       if (slot.hash == hash && slot.length == length && std::memcmp(slot.key, key, length) == 0) {
         return bucket;
       }
     }
   }
 
-  Slot slots_[kMaxDirectoryLines];
-  Bucket buckets_[kBuckets];
+  std::vector<Slot> slots_;
+  std::vector<Bucket> buckets_;
+  size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
 };
 
 // The state of one directory's matching. With older names (the cached search) or without (the
 // straightforward one); everything else is the same code.
 struct FileMatching {
   MergeContext& context;
-  uint16_t olderCount;
+  uint32_t olderCount;
   OlderNames* olderNames = nullptr;
   const char* set = context.reading.options.SpecialCharacterSet;
-  uint16_t newFilesHere = 0;
-  LineBuffer olderLine = {};
+  uint32_t newFilesHere = 0;
   NameBuffer olderName = {};
 
   // Writes (or, for a no-copy block, drops) the slots after a start line up to and including
   // its end line; the index of the slot after the block.
-  uint16_t passCommentBlock(uint16_t i, uint16_t count, bool copy) {
+  uint32_t passCommentBlock(uint32_t i, uint32_t count, bool copy) {
     LineBlock& lines = context.newerLines;
     for (; i < count; ++i) {
-      size_t length = lines.lengths[i];
-      LineKind kind =
-          classifyLine(context.reading.classifier, lines.slots[i], length, context.reading.name);
-      lines.lengths[i] = static_cast<uint8_t>(length);
-      if (copy) context.newIndex.writeLine(lines.text(i));
-      if (kind == CommentEnd) return static_cast<uint16_t>(i + 1);
+      std::string_view line = lines.text(i);
+      LineKind kind = classifyLine(context.reading.classifier, line, context.reading.name);
+      lines.keepEnd(i, line.size());
+      if (copy) context.newIndex.writeLine(line);
+      if (kind == CommentEnd) return i + 1;
     }
     return count;
   }
 
   // The first unmatched older slot with the same bare name, or olderCount; its carried marks.
-  uint16_t findOlder(const char* bareName, std::string_view& carried) {
+  uint32_t findOlder(const char* bareName, std::string_view& carried) {
     if (olderNames != nullptr) {
-      int16_t j = olderNames->take(bareName);
+      int32_t j = olderNames->take(bareName);
       if (j == OlderNames::kNone) return olderCount;
       carried = olderNames->carriedMarks(j);
-      return static_cast<uint16_t>(j);
+      return static_cast<uint32_t>(j);
     }
-    for (uint16_t j = 0; j < olderCount; ++j) {
+    for (uint32_t j = 0; j < olderCount; ++j) {
       if (context.olderLines.isEmpty(j)) continue;
-      std::memcpy(olderLine, context.olderLines.slots[j], kLineCapacity);
-      olderLine[kLineCapacity - 1] = '\0';
-      context.reading.classifier(olderLine, olderName);
+      context.reading.classifier(context.olderLines.text(j), olderName);
       size_t marks = countMarks(set, olderName);
       if (namesEqual(olderName + marks, bareName)) {
         carried = std::string_view(olderName, marks < kCarriedMarks ? marks : kCarriedMarks);
@@ -199,14 +203,20 @@ struct FileMatching {
     ++context.counters.newFiles;
   }
 
-  // The classified line in the reading context's line buffer, its name in the primary name.
+  // The classified line is the reading context's line, its name the primary name.
   void matchFileLine() {
     const ComparerOptions& options = context.reading.options;
     std::string_view line = context.reading.text();
-    size_t ownMarks = countMarks(set, context.reading.name);
-    std::string_view carried;
-    uint16_t j = findOlder(context.reading.name + ownMarks, carried);
     OutputFile& index = context.newIndex;
+    size_t ownMarks = countMarks(set, context.reading.name);
+    const char* bareName = context.reading.name + ownMarks;
+    // A ruler of marks or a line of blanks names no file: it stays as it is.
+    if (*bareName == '\0') {
+      index.writeLine(line);
+      return;
+    }
+    std::string_view carried;
+    uint32_t j = findOlder(bareName, carried);
     if (j < olderCount) {
       index.write(carried);
       index.write(options.has(allowBothSets) ? line : line.substr(std::min(ownMarks, line.size())));
@@ -219,23 +229,22 @@ struct FileMatching {
     index.endLine();
   }
 
-  int run(uint16_t newerCount) {
+  int run(uint32_t newerCount) {
     ReadingContext& reading = context.reading;
     OutputFile& index = context.newIndex;
-    for (uint16_t i = 0; i < newerCount;) {
-      uint16_t at = i++;
-      const LineBlock& lines = context.newerLines;
-      if (lines.isEmpty(at)) {
+    const LineBlock& lines = context.newerLines;
+    for (uint32_t i = 0; i < newerCount;) {
+      uint32_t at = i++;
+      std::string_view text = lines.text(at);
+      if (text.empty()) {
         index.endLine();
         continue;
       }
-      if (isContinuationLine(reading.options, lines.slots[at])) {
-        index.writeLine(lines.text(at));
+      if (isContinuationLine(reading.options, text)) {
+        index.writeLine(text);
         continue;
       }
-      std::memcpy(reading.line, lines.slots[at], kLineCapacity);
-      reading.line[kLineCapacity - 1] = '\0';
-      reading.lineLength = lines.lengths[at];
+      reading.line = text;
       LineKind kind = reading.classify();
       if (kind == CommentStart) {
         index.writeLine(reading.text());
@@ -252,16 +261,13 @@ struct FileMatching {
 };
 
 // Whether classifying any non-empty newer slot would change the active classifier.
-bool newerLinesSwitchClassifier(MergeContext& context, uint16_t newerCount) {
+bool newerLinesSwitchClassifier(MergeContext& context, uint32_t newerCount) {
   LineClassifier& classifier = context.reading.classifier;
   HeaderFormat format = classifier.active;
-  LineBuffer line;
   NameBuffer name;
-  for (uint16_t i = 0; i < newerCount; ++i) {
+  for (uint32_t i = 0; i < newerCount; ++i) {
     if (context.newerLines.isEmpty(i)) continue;
-    std::memcpy(line, context.newerLines.slots[i], kLineCapacity);
-    line[kLineCapacity - 1] = '\0';
-    classifier(line, name);
+    classifier(context.newerLines.text(i), name);
     if (classifier.active != format) {
       classifier.active = format;
       return true;
@@ -280,7 +286,11 @@ bool namesEqual(const char* a, const char* b) {
   return *a == '\0' && *b == '\0';
 }
 
-int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16_t olderCount) {
+bool namesNoFile(const ComparerOptions& options, const char* name) {
+  return name[countMarks(options.SpecialCharacterSet, name)] == '\0';
+}
+
+int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount) {
   FileMatching matching{context, olderCount};
   return matching.run(newerCount);
 }
@@ -303,7 +313,7 @@ int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16
 // Names that loading learnt (LoadedNames) are taken for a slot only when its kept text is the
 // text loading classified, under the format now active, and that classification switched
 // nothing: classifying it again here would give the same name and switch nothing either.
-int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
+int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
                const LoadedNames* loaded) {
   static OlderNames olderNames;
   bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;

@@ -12,12 +12,14 @@ namespace korven {
 // exactly what matchFilesStraightforward writes.
 // With the names that loadOlderDirectory learnt for these older lines, those are not classified
 // again.
-int matchFiles(MergeContext& context, uint16_t newerCount, uint16_t olderCount,
+int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
                const LoadedNames* loaded = nullptr);
 // The plain search: every older line from the first slot, classified again at every
 // comparison. The reference for tests, and what matchFiles falls back to when caching
 // the older classifications could change a result (see file_matching.cc).
-int matchFilesStraightforward(MergeContext& context, uint16_t newerCount, uint16_t olderCount);
+int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount);
+// Whether a name is no more than marks (a ruler, say, or a line of blanks): no file.
+bool namesNoFile(const ComparerOptions& options, const char* name);
 // Same file: a to z without regard to case, and '-' equal to '_'.
 bool namesEqual(const char* a, const char* b);
 

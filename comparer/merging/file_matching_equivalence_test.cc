@@ -159,8 +159,8 @@ Outcome outcome(MergeFixture& f, uint16_t newerCount, uint16_t olderCount) {
   f.finish();
   Outcome o{f.disk.files["new"], f.disk.files["log"], {}, {},
             f.counters.newFiles, f.classifier.active};
-  for (uint16_t j = 0; j < olderCount; ++j) o.olderSlots.emplace_back(f.olderLines.slots[j]);
-  for (uint16_t i = 0; i < newerCount; ++i) o.newerSlots.emplace_back(f.newerLines.slots[i]);
+  for (uint16_t j = 0; j < olderCount; ++j) o.olderSlots.emplace_back(f.olderLines.text(j));
+  for (uint16_t i = 0; i < newerCount; ++i) o.newerSlots.emplace_back(f.newerLines.text(i));
   return o;
 }
 

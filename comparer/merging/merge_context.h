@@ -2,7 +2,10 @@
 // and the counters that the closing report shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "comparer/reading/directory_table.h"
 #include "comparer/reading/output_file.h"
@@ -17,6 +20,15 @@ struct MergeCounters {
   uint32_t deletedFiles = 0;
 };
 
+// What loading learnt of each kept line: its name, as the classifier delivered it, where the
+// kept text is the text classified (no "**NEW** " was removed) and that classification left the
+// classifier as it was, under format. Grows with the largest directory and is reused.
+struct LoadedNames {
+  HeaderFormat format = HeaderFormat::AutoDetect;
+  std::vector<bool> known;
+  std::vector<std::array<char, kNameCapacity>> names;
+};
+
 struct MergeContext {
   ReadingContext& reading;
   OutputFile& newIndex;
@@ -27,13 +39,14 @@ struct MergeContext {
   LineBlock& olderLines;
   LineBlock& newerLines;
   NameBuffer currentDirectoryName = {};
+  LoadedNames loadedNames = {};
   // Only tests set it: every directory through the plain search, to compare whole runs.
   bool straightforwardMatching = false;
 };
 
 // A line that continues the description above it; with no continuation character, none does.
-inline bool isContinuationLine(const ComparerOptions& options, const char* line) {
-  return options.ContinuationCharacter != 0 &&
+inline bool isContinuationLine(const ComparerOptions& options, std::string_view line) {
+  return options.ContinuationCharacter != 0 && !line.empty() &&
          static_cast<unsigned char>(line[0]) == options.ContinuationCharacter;
 }
 

@@ -311,6 +311,88 @@ INSTANTIATE_TEST_SUITE_P(
         {2, 3, 1, 1, 0, 1, 1}}),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
+// A line of exactly length characters: text, then fill up to the length.
+std::string sized(const std::string& text, size_t length, char fill = 'd') {
+  return text + std::string(length - text.size(), fill);
+}
+
+const std::string k129 = sized("m129.zip 1 ", 129);
+const std::string k130 = sized("m130.zip 2 ", 130);
+const std::string k131 = sized("n131.zip 3 ", 131);
+const std::string k259 = sized("n259.zip 4 ", 259);
+const std::string k260 = sized("n260.zip 5 ", 260);
+const std::string k261 = sized("gone.zip 6 ", 261);
+const std::string k70000 = sized("n70000.zip 7 ", 70000);
+const std::string kLongHeader = sized("Directory a ", 300, 'h');
+const std::string kLongTitle = sized("Title ", 260, 't');
+const std::string kHugeHeader = sized("Directory b ", 70000, 'h');
+
+// Lines of any length travel whole: written, matched, logged, listed and dropped as one line.
+INSTANTIATE_TEST_SUITE_P(
+    WholeLines, MergeRun,
+    testing::Values(
+        MergeRunCase{"FileLinesOfEveryLength",
+                     {"/D"},
+                     "Directory a\n@" + k129 + "\n^" + k130 + "\n" + k261 + "\n",
+                     "Directory a\n" + k129 + "\n" + k130 + "\n" + k131 + "\n" + k259 + "\n" +
+                         k260 + "\n" + k70000 + "\n",
+                     "Directory a\n@" + k129 + "\n^" + k130 + "\n**NEW** " + k131 + "\n**NEW** " +
+                         k259 + "\n**NEW** " + k260 + "\n**NEW** " + k70000 +
+                         "\n#COMMENT NOCOPY\n" + kDeletedInA + k261 + "\n#ENDCOMMENT\n\n",
+                     kNewInA + k131 + "\n" + k259 + "\n" + k260 + "\n" + k70000 + "\n\n" +
+                         kDeletedInA + k261 + "\n\n",
+                     {1, 1, 0, 0, 0, 4, 1}},
+        MergeRunCase{"LongHeadersAndTitleLines",
+                     {"/D", "/S1"},
+                     kLongHeader + "\n" + kLongTitle + "\n@x.zip 1\n",
+                     kLongHeader + "\r\n" + sized("New title ", 131, 't') + "\r\n\r\nx.zip 2\r\n" +
+                         kHugeHeader + "\r\n" + kLongTitle + "\r\n" + k259 + "\r\n",
+                     kLongHeader + "\n" + sized("New title ", 131, 't') + "\n\n@x.zip 2\n" +
+                         "** NEW DIRECTORY **\n" + kHugeHeader + "\n" + kLongTitle + "\n" + k259 +
+                         "\n",
+                     "** NEW DIRECTORY **\n" + kHugeHeader + "\n" + kLongTitle + "\n" + k259 + "\n",
+                     {1, 2, 1, 1, 0, 0, 0}},
+        MergeRunCase{"MatchedHeaderLastLineLongWithoutLineEnd",
+                     {"/D"},
+                     "Directory a\nx.zip\n",
+                     kLongHeader,
+                     kLongHeader + "\n#COMMENT NOCOPY\n" + kDeletedInA + "x.zip\n#ENDCOMMENT\n\n",
+                     kDeletedInA + "x.zip\n\n",
+                     {1, 1, 0, 0, 0, 0, 1}},
+        MergeRunCase{"LongPrologueAndCommentLines",
+                     {"/D"},
+                     "Directory a\nx.zip 1\n",
+                     sized("Archive of ", 261, 'p') + "\n#COMMENT NOCOPY " + k260 + "\n" + k70000 +
+                         "\n#ENDCOMMENT\nDirectory a\n" + sized("#COMMENT ", 131, 'c') + "\n" +
+                         k131 + "\n" + sized("#ENDCOMMENT ", 259, 'e') + "\nx.zip 1\n" +
+                         sized("#comment nocopy ", 130, 'c') + "\n" + k70000 + "\n#ENDCOMMENT\n",
+                     sized("Archive of ", 261, 'p') + "\nDirectory a\n" +
+                         sized("#COMMENT ", 131, 'c') + "\n" + k131 + "\n" +
+                         sized("#ENDCOMMENT ", 259, 'e') + "\nx.zip 1\n",
+                     "",
+                     {1, 1, 0, 0, 0, 0, 0}},
+        // Only the first 129 characters can make a header or name a file.
+        MergeRunCase{"RulesReadTheFirst129Characters",
+                     {"/D"},
+                     "Directory a\nx.zip 1\n",
+                     "Directory a\n" + sized("x.zip 2 ", 129, ' ') + "Directory b\n" +
+                         std::string(129, ' ') + "y.zip\n",
+                     "Directory a\n" + sized("x.zip 2 ", 129, ' ') + "Directory b\n" +
+                         std::string(129, ' ') + "y.zip\n",
+                     "",
+                     {1, 1, 0, 0, 0, 0, 0}},
+        // Rulers of marks and lines of blanks name no file: as they stand, never new nor gone.
+        MergeRunCase{
+            "RulersAndBlankLinesLeftAlone",
+            {"/D"},
+            "Directory a\n-----\n@x.zip 1\n   \n" + std::string(200, '-') + "\n**NEW**   \n?-?\n",
+            "Directory a\n-----\n@x.zip 2\n   \n?-?-?\n**NEW**    \n" + std::string(300, '-') +
+                "\n",
+            "Directory a\n-----\n@x.zip 2\n   \n?-?-?\n   \n" + std::string(300, '-') + "\n",
+            "",
+            {1, 1, 0, 0, 0, 0, 0}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
 std::string directories(int first, int end) {
   std::string text;
   for (int i = first; i < end; ++i) {

@@ -39,9 +39,8 @@ struct MergeFixture {
   }
 
   static void fill(LineBlock& block, const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      block.store(i, lines[i].data(), std::min(lines[i].size(), kLineCapacity - 1));
-    }
+    block.clear();
+    for (const std::string& line : lines) block.append(line);
   }
   static std::vector<std::string> nonEmpty(const LineBlock& block, size_t count) {
     std::vector<std::string> kept;

@@ -35,20 +35,20 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
                            const DirectoryRecord& record) {
   std::memcpy(context.currentDirectoryName, record.name, kNameCapacity);
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
-  uint16_t newerCount =
-      record.lineCount < kMaxDirectoryLines ? record.lineCount : kMaxDirectoryLines;
+  LineBlock& newerLines = context.newerLines;
+  newerLines.clear();
   // Read as they stand; past the end of the file a line reads as empty.
-  for (uint16_t i = 0; i < newerCount; ++i) {
-    size_t length;
-    newer.readLine(context.newerLines.slots[i], kLineCapacity, &length);
-    context.newerLines.lengths[i] = static_cast<uint8_t>(length);
+  std::string_view line;
+  for (uint32_t i = 0; i < record.lineCount; ++i) {
+    newer.readLine(line);
+    newerLines.append(line);
   }
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
-  older.seek(counterpart.headerPosition + counterpart.headerLength);
-  static LoadedNames loadedNames;
-  uint16_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames);
-  matchFiles(context, newerCount, loadedCount, &loadedNames);
+  older.seek(counterpart.headerPosition + static_cast<int64_t>(counterpart.headerLength));
+  LoadedNames& loadedNames = context.loadedNames;
+  uint32_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames);
+  matchFiles(context, record.lineCount, loadedCount, &loadedNames);
   writeDeletedFiles(context, loadedCount);
 }
 
@@ -59,7 +59,7 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
   int keptColumn = console.column();
   context.counters.newDirectories = 0;
   const DirectoryTable& table = context.newerTable;
-  for (uint16_t i = 0; i < table.count; ++i) {
+  for (uint32_t i = 0; i < table.count; ++i) {
     const DirectoryRecord& record = table.records[i];
     console.showProgress(keptColumn, record.name);
     // An earlier directory may have been copied up to the end of the file.
@@ -76,9 +76,11 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
   return 0;
 }
 
-void copyHeaderBlock(OutputFile& output, InputFile& input, uint32_t length) {
+// Positions are line starts, so a block ends at a line end or at the end of the input; only
+// there does an open line get the line end the file did not have.
+void copyHeaderBlock(OutputFile& output, InputFile& input, uint64_t length) {
   bool lineOpen = false;
-  for (uint32_t remaining = length; remaining > 0; --remaining) {
+  for (uint64_t remaining = length; remaining > 0; --remaining) {
     int c = input.readByte();
     if (c < 0) break;
     if (c == '\r') continue;
@@ -90,8 +92,7 @@ void copyHeaderBlock(OutputFile& output, InputFile& input, uint32_t length) {
       lineOpen = true;
     }
   }
-  // A header that is the last line of the file, without a line end, still gets one.
-  if (lineOpen) output.endLine();
+  if (lineOpen && input.peekByte() < 0) output.endLine();
 }
 
 }  // namespace korven

@@ -10,7 +10,7 @@ namespace korven {
 
 int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer);
 // Reproduces a header block of length bytes, line for line, in output's line-end style.
-void copyHeaderBlock(OutputFile& output, InputFile& input, uint32_t length);
-void writeDeletedFiles(MergeContext& context, uint16_t loadedCount);
+void copyHeaderBlock(OutputFile& output, InputFile& input, uint64_t length);
+void writeDeletedFiles(MergeContext& context, uint32_t loadedCount);
 
 }  // namespace korven

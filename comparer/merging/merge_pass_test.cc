@@ -34,8 +34,8 @@ TEST_P(CopyHeaderBlock, ReproducesTheBlockLineForLine) {
   copyHeaderBlock(f->newIndex, *input, c.length);
   f->finish();
   EXPECT_EQ(f->disk.files["new"], c.copied);
-  LineBuffer next = {};
-  input->readLine(next, kLineCapacity);
+  std::string_view next;
+  input->readLine(next);
   EXPECT_EQ(next, c.nextLine);
 }
 
@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"RemovesTheNewPrefix", "**NEW** a.zip 1\n", 1, {"a.zip 1"}},
         LoadCase{"StopsAfterTheCount", "a.zip\nb.zip\nDirectory next\n", 2, {"a.zip", "b.zip"}},
         LoadCase{"EndOfFileBeforeTheCount", "a.zip", 3, {"a.zip"}},
-        LoadCase{"LongLineInPieces",
-                 std::string(140, 'z') + "\n",
+        LoadCase{"LongLinesKeptWhole",
+                 std::string(140, 'z') + "\n**NEW** " + std::string(70000, 'w') + "\n",
                  2,
-                 {std::string(129, 'z'), std::string(11, 'z')}}),
+                 {std::string(140, 'z'), std::string(70000, 'w')}}),
     [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
 
 struct DeletedFilesCase {
@@ -155,6 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      0,
                                      "#COMMENT NOCOPY\n" + kDeletedHere + "Y.ZIP\n#ENDCOMMENT\n\n",
                                      kDeletedHere + "Y.ZIP\n\n",
+                                     1},
+                    DeletedFilesCase{"LinesThatNameNoFileNotListed",
+                                     {"-----", "@^", "**NEW**   ", "@" + std::string(200, '-')},
+                                     0,
+                                     "",
+                                     "",
+                                     0},
+                    DeletedFilesCase{"LongLineListedWhole",
+                                     {"**NEW** A.ZIP " + std::string(300, 'd')},
+                                     0,
+                                     "#COMMENT NOCOPY\n" + kDeletedHere + "A.ZIP " +
+                                         std::string(300, 'd') + "\n#ENDCOMMENT\n\n",
+                                     kDeletedHere + "A.ZIP " + std::string(300, 'd') + "\n\n",
                                      1},
                     DeletedFilesCase{"AllMatched", {"", ""}, 0, "", "", 0}),
     [](const testing::TestParamInfo<DeletedFilesCase>& info) { return info.param.name; });

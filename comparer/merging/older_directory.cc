@@ -4,38 +4,45 @@
 
 namespace korven {
 
-uint16_t loadOlderDirectory(MergeContext& context, InputFile& older, uint16_t lineCount,
+uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t lineCount,
                             LoadedNames* names) {
   ReadingContext& reading = context.reading;
-  if (names != nullptr) names->format = reading.classifier.active;
-  if (lineCount > kMaxDirectoryLines) lineCount = kMaxDirectoryLines;
-  uint16_t kept = 0;
+  LineBlock& lines = context.olderLines;
+  lines.clear();
+  if (names != nullptr) {
+    names->format = reading.classifier.active;
+    if (names->known.size() < lineCount) {
+      names->known.resize(lineCount);
+      names->names.resize(lineCount);
+    }
+  }
   bool inComment = false;
-  for (uint16_t read = 0; read < lineCount; ++read) {
+  for (uint32_t read = 0; read < lineCount; ++read) {
     // Past the end of the file a line reads as empty.
-    if (!reading.readLine(older)) reading.line[0] = '\0';
+    reading.readLine(older);
     if (inComment) {
       inComment = reading.classify() != CommentEnd;
       continue;
     }
-    if (reading.lineLength == 0) continue;
+    if (reading.line.empty()) continue;
     if (isContinuationLine(reading.options, reading.line)) continue;
     // A line that begins with the marker loses it: the kept text is then not the one classified.
-    bool marked = equalsIgnoringCase(reading.line, kNewFileMarker, 8);
+    bool marked = beginsWithNewFileMarker(reading.line);
     HeaderFormat before = reading.classifier.active;
     LineKind kind = reading.classify();
     if (kind == CommentStart || kind == NoCopyCommentStart) {
       inComment = true;
       continue;
     }
+    size_t kept = lines.size();
     if (names != nullptr) {
       bool known = !marked && before == names->format && reading.classifier.active == before;
       names->known[kept] = known;
-      if (known) std::memcpy(names->names[kept], reading.name, kNameCapacity);
+      if (known) std::memcpy(names->names[kept].data(), reading.name, kNameCapacity);
     }
-    context.olderLines.store(kept++, reading.line, reading.lineLength);
+    lines.append(reading.line);
   }
-  return kept;
+  return static_cast<uint32_t>(lines.size());
 }
 
 }  // namespace korven

@@ -90,6 +90,59 @@ inline const char* findSpecial(const char* at, const char* limit) {
 
 }  // namespace
 
+// The usual line lies in the buffer and ends with a line feed or CR LF: it is handed out where
+// it stands. Any other is put together by assembleLine().
+bool InputFile::readLine(std::string_view& line) {
+  line = {};
+  if (failed_) return false;
+  if (cursor_ == end_ && !refill()) {
+    failed_ = true;
+    return false;
+  }
+  const char* from = buffer_ + cursor_;
+  const char* limit = buffer_ + end_;
+  const char* stop = findSpecial(from, limit);
+  size_t ended = 0;  // the bytes of the line end
+  if (stop != limit && *stop == '\n') {
+    ended = 1;
+  } else if (stop + 1 < limit && *stop == '\r' && stop[1] == '\n') {
+    ended = 2;
+  }
+  if (ended == 0) return assembleLine(line);
+  line = std::string_view(from, static_cast<size_t>(stop - from));
+  cursor_ = static_cast<size_t>(stop - buffer_) + ended;
+  return true;
+}
+
+// Carriage returns are passed over (one alone does not make a line), a line feed ends the line,
+// a Ctrl-Z ends the input without being consumed. A read failure hands nothing on.
+bool InputFile::assembleLine(std::string_view& line) {
+  assembled_.clear();
+  bool took = false;
+  for (;;) {
+    if (cursor_ == end_ && !refill()) break;
+    const char* from = buffer_ + cursor_;
+    const char* stop = findSpecial(from, buffer_ + end_);
+    size_t ordinary = static_cast<size_t>(stop - from);
+    assembled_.append(from, ordinary);
+    cursor_ += ordinary;
+    if (ordinary != 0) took = true;
+    if (cursor_ == end_) continue;
+    if (*stop == kCtrlZ) break;
+    ++cursor_;
+    if (*stop == '\n') {
+      took = true;
+      break;
+    }
+  }
+  if (!took || error_) {
+    failed_ = true;
+    return false;
+  }
+  line = assembled_;
+  return true;
+}
+
 // Ordinary characters are copied in runs up to the next special byte: a carriage return is
 // passed over (it neither counts nor makes the read a success by itself), a line feed ends the
 // line, a Ctrl-Z ends the input without being consumed. When the line is full the rest,
@@ -132,6 +185,12 @@ int InputFile::readByte() {
   if (cursor_ == end_ && !refill()) return -1;
   if (buffer_[cursor_] == kCtrlZ) return -1;
   return static_cast<unsigned char>(buffer_[cursor_++]);
+}
+
+int InputFile::peekByte() {
+  if (cursor_ == end_ && !refill()) return -1;
+  if (buffer_[cursor_] == kCtrlZ) return -1;
+  return static_cast<unsigned char>(buffer_[cursor_]);
 }
 
 void InputFile::seek(int64_t position) {

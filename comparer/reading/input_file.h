@@ -1,10 +1,13 @@
 // A buffered text input that keeps its own byte offset, so that telling and setting a position
-// cost no system call. Lines come back as a DOS text stream delivers them: every carriage
-// return dropped, a Ctrl-Z ending the input, a line longer than the buffer in pieces.
+// cost no system call. Lines come back with every carriage return dropped and a Ctrl-Z ending
+// the input: index lines whole, whatever their length; the format file and keyboard lines in
+// pieces of their buffer's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "comparer/reading/disk.h"
 
@@ -25,6 +28,10 @@ class InputFile {
   // The disk's description of the open file; false when it cannot be had.
   bool info(FileInfo& info) { return disk_.fstat(handle_, info); }
 
+  // One whole line, its line end consumed and dropped. The text stays valid until the next read
+  // or seek of this file. False, with an empty line, at the end of the input and from then on
+  // until clearState().
+  bool readLine(std::string_view& line);
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
   // end is consumed only when it is reached. False, with nothing read, at the end of the input
   // and from then on until clearState().
@@ -32,6 +39,8 @@ class InputFile {
   bool readLine(char* buffer, size_t capacity, size_t* length = nullptr);
   // The next byte as stored (carriage returns included), or -1 at the end of the input.
   int readByte();
+  // The byte readByte() would return next, left in place.
+  int peekByte();
 
   int64_t position() const { return bufferStart_ + static_cast<int64_t>(cursor_); }
   // Does not clear the failed state, as on the streams this design was made for.
@@ -54,6 +63,7 @@ class InputFile {
 
   bool refill();
   void reset();
+  bool assembleLine(std::string_view& line);
 
   Disk& disk_;
   int handle_ = -1;
@@ -65,6 +75,9 @@ class InputFile {
   bool failed_ = false;
   bool error_ = false;
   int errorNumber_ = 0;
+  // A line that crosses the end of the buffer, or holds a carriage return before its end, is
+  // put together here; it grows with the longest such line and is reused.
+  std::string assembled_;
   char buffer_[kBufferSize];
 };
 

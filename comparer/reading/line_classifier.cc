@@ -13,7 +13,6 @@ namespace korven {
 
 namespace {
 
-constexpr size_t kWorkingCopyLength = 130;
 constexpr size_t kNewFileMarkerLength = 8;
 constexpr size_t kNewDirectoryMarkerLength = 19;
 constexpr char kDirectoryKeyword[] = "DIRECTORY";
@@ -22,14 +21,15 @@ constexpr char kAreaKeyword[] = "AREA:";
 constexpr size_t kAreaKeywordLength = 5;
 constexpr size_t kMaxPatternLength = sizeof(HeaderPattern::prefixText) - 1;
 
-// The upper-cased copy of the line that every test but the new-file marker looks at, with room
-// after the terminator so that a search can load 16 bytes at any place of the text.
+// The upper-cased copy of the line's first kRuleLength characters that every test but the
+// new-file marker looks at, with room after it so that a search can load 16 bytes at any place
+// of the text. It ends at its length: a NUL is a character like any other.
 constexpr size_t kWorkingCopySlack = 16;
 struct WorkingCopy {
-  char text[kWorkingCopyLength + 1 + kWorkingCopySlack];
+  char text[kRuleLength + 1 + kWorkingCopySlack];
   size_t length;
-  operator char*() { return text; }
-  operator const char*() const { return text; }
+  const char* end() const { return text + length; }
+  std::string_view view() const { return {text, length}; }
 };
 
 void setName(char* name, const char* text, size_t length) {
@@ -42,8 +42,9 @@ void setName(char* name, const Token& token) {
   setName(name, token.text, token.length);
 }
 
-void makeWorkingCopy(const char* line, WorkingCopy& work) {
-  size_t length = strnlen(line, kWorkingCopyLength);
+void makeWorkingCopy(std::string_view whole, WorkingCopy& work) {
+  const char* line = whole.data();
+  size_t length = whole.size() < kRuleLength ? whole.size() : kRuleLength;
   size_t at = 0;
 #if defined(__SSE2__)
   const __m128i beforeA = _mm_set1_epi8('a' - 1);
@@ -93,68 +94,66 @@ const char* findWord(const WorkingCopy& work, const char* word, size_t wordLengt
 #endif
 }
 
-// Moves the rest of the line, with its terminator, over the marker; its case is kept.
-// The whole rest of the buffer moves, so that a NUL inside the line is kept as a character.
-void removeNewFileMarker(char* line) {
-  std::memmove(line, line + kNewFileMarkerLength, kLineCapacity - kNewFileMarkerLength);
-}
-
 // The steps every classifier begins with: working copy, empty name, directive, new-file marker.
 // A result when they decide the line; a marked file line is never tested as a header.
-std::optional<LineKind> classifyCommon(char* line, char* name, WorkingCopy& work) {
+// The marker is taken off by classifyLine(); the name is the token after it.
+std::optional<LineKind> classifyCommon(std::string_view line, char* name, WorkingCopy& work) {
   makeWorkingCopy(line, work);
   name[0] = '\0';
-  if (work[0] == '#') {
-    if (LineKind directive = matchCommentDirective(work); directive != Blank) return directive;
+  if (work.text[0] == '#' && work.length != 0) {
+    if (LineKind directive = matchCommentDirective(work.view()); directive != Blank) {
+      return directive;
+    }
   }
-  if (line[0] == '*' && equalsIgnoringCase(line, kNewFileMarker, kNewFileMarkerLength)) {
+  if (beginsWithNewFileMarker(line)) {
     // With only separators after the marker the name stays empty.
-    setName(name, firstToken(work + kNewFileMarkerLength));
-    removeNewFileMarker(line);
+    setName(name, firstToken(work.text + kNewFileMarkerLength, work.end()));
     return FileLine;
   }
   return std::nullopt;
 }
 
-bool isNewDirectoryMarker(const char* work) {
-  return std::strncmp(work, kNewDirectoryMarker, kNewDirectoryMarkerLength) == 0;
+bool isNewDirectoryMarker(const WorkingCopy& work) {
+  return work.length >= kNewDirectoryMarkerLength &&
+         std::memcmp(work.text, kNewDirectoryMarker, kNewDirectoryMarkerLength) == 0;
 }
 
 // The first token names the line; no token leaves it Blank.
-LineKind classifyByFirstToken(const char* work, char* name) {
-  Token first = firstToken(work);
+LineKind classifyByFirstToken(const WorkingCopy& work, char* name) {
+  Token first = firstToken(work.text, work.end());
   if (!first) return Blank;
   setName(name, first);
   return FileLine;
 }
 
 // A colon-form header: its second token is a lone ":".
-bool hasColonAsSecondToken(const char* work) {
-  Token second = nextToken(firstToken(work));
+bool hasColonAsSecondToken(const char* text, const char* end) {
+  Token second = nextToken(firstToken(text, end), end);
   return second.length == 1 && second.text[0] == ':';
 }
 
 // The first "DIRECTORY", even inside a word, counts only when it begins before the first "."
 // and the first "/": so a file name or a path that merely holds the word is no header.
-bool isKeywordAccepted(const char* work, const char* keyword) {
-  const char* dot = std::strchr(work, '.');
-  const char* slash = std::strchr(work, '/');
+bool isKeywordAccepted(const WorkingCopy& work, const char* keyword) {
+  const void* dot = std::memchr(work.text, '.', work.length);
+  const void* slash = std::memchr(work.text, '/', work.length);
   return (dot == nullptr || keyword < dot) && (slash == nullptr || keyword < slash);
 }
 
-Token tokenAfterKeyword(const char* keyword) {
-  return firstToken(keyword + kDirectoryKeywordLength);
+Token tokenAfterKeyword(const WorkingCopy& work, const char* keyword) {
+  return firstToken(keyword + kDirectoryKeywordLength, work.end());
 }
 
 Token tokenAfterArea(const WorkingCopy& work) {
   const char* area = findWord(work, kAreaKeyword, kAreaKeywordLength);
-  return area == nullptr ? Token{} : firstToken(area + kAreaKeywordLength);
+  return area == nullptr ? Token{} : firstToken(area + kAreaKeywordLength, work.end());
 }
 
-// Whether text begins with the length characters of pattern, ignoring case.
-bool beginsWith(const char* text, const char* pattern, size_t length) {
+// Whether the working copy holds the length characters of pattern at text, ignoring case.
+bool holdsAt(const WorkingCopy& work, const char* text, const char* pattern, size_t length) {
+  if (static_cast<size_t>(work.end() - text) < length) return false;
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '\0' || toUpperAscii(text[i]) != toUpperAscii(pattern[i])) return false;
+    if (toUpperAscii(text[i]) != toUpperAscii(pattern[i])) return false;
   }
   return true;
 }
@@ -175,9 +174,10 @@ struct PlainLine {
   size_t length;
 };
 
-bool isPlain(const char* line, PlainLine& plain, bool shortcut) {
-  if (!shortcut || line[0] == '#' || line[0] == '*') return false;
-  plain = {line, strnlen(line, kWorkingCopyLength)};
+bool isPlain(std::string_view line, PlainLine& plain, bool shortcut) {
+  if (!shortcut || (!line.empty() && (line[0] == '#' || line[0] == '*'))) return false;
+  std::string_view ruled = ruledPart(line);
+  plain = {ruled.data(), ruled.size()};
   return true;
 }
 
@@ -223,7 +223,7 @@ bool holdsIgnoringCase(const PlainLine& plain, const char* upperWord, size_t wor
 // The first-token rule on the line itself; the name in capitals.
 LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& first) {
   name[0] = '\0';
-  first = firstToken(plain.text);
+  first = firstToken(plain.text, plain.text + plain.length);
   if (!first) return Blank;
   size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
   for (size_t i = 0; i < length; ++i) name[i] = toUpperAscii(first.text[i]);
@@ -233,7 +233,7 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& fi
 
 }  // namespace
 
-LineKind LineClassifier::operator()(char* line, char* name) {
+LineKind LineClassifier::operator()(std::string_view line, char* name) {
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
@@ -250,14 +250,14 @@ LineKind LineClassifier::operator()(char* line, char* name) {
 }
 
 // The first header recognised here fixes the format for the rest of the run.
-LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) {
+LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name) {
   PlainLine plain;
   if (isPlain(line, plain, classifier.plainLineShortcut) &&
       !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
       !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
     Token first;
     if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
-    if (!hasColonAsSecondToken(plain.text)) return FileLine;
+    if (!hasColonAsSecondToken(plain.text, plain.text + plain.length)) return FileLine;
     classifier.active = HeaderFormat::ColonForm;
     return DirectoryHeader;
   }
@@ -265,7 +265,7 @@ LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) 
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
-    Token following = tokenAfterKeyword(keyword);
+    Token following = tokenAfterKeyword(work, keyword);
     if (isKeywordAccepted(work, keyword) && following) {
       setName(name, following);
       classifier.active = HeaderFormat::DirectoryKeyword;
@@ -278,12 +278,12 @@ LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name) 
     return DirectoryHeader;
   }
   if (classifyByFirstToken(work, name) == Blank) return Blank;
-  if (!hasColonAsSecondToken(work)) return FileLine;
+  if (!hasColonAsSecondToken(work.text, work.end())) return FileLine;
   classifier.active = HeaderFormat::ColonForm;
   return DirectoryHeader;
 }
 
-LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut) {
+LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut) &&
       !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength)) {
@@ -295,7 +295,7 @@ LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
     if (isKeywordAccepted(work, keyword)) {
-      Token following = tokenAfterKeyword(keyword);
+      Token following = tokenAfterKeyword(work, keyword);
       if (!following) return Blank;
       setName(name, following);
       return DirectoryHeader;
@@ -304,21 +304,22 @@ LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut
   return classifyByFirstToken(work, name);
 }
 
-LineKind classifyColonForm(char* line, char* name, bool plainLineShortcut) {
+LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut)) {
     Token first;
     if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
-    return hasColonAsSecondToken(plain.text) ? DirectoryHeader : FileLine;
+    return hasColonAsSecondToken(plain.text, plain.text + plain.length) ? DirectoryHeader
+                                                                        : FileLine;
   }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
   if (classifyByFirstToken(work, name) == Blank) return Blank;
-  return hasColonAsSecondToken(work) ? DirectoryHeader : FileLine;
+  return hasColonAsSecondToken(work.text, work.end()) ? DirectoryHeader : FileLine;
 }
 
-LineKind classifyAreaKeyword(char* line, char* name, bool plainLineShortcut) {
+LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut) &&
       !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
@@ -337,20 +338,20 @@ LineKind classifyAreaKeyword(char* line, char* name, bool plainLineShortcut) {
 
 // The suffix is looked for only after the prefix: it is the text that follows the name, so a
 // copy of it inside the prefix does not end a name that has not begun.
-LineKind classifyUserPattern(const HeaderPattern& pattern, char* line, char* name) {
+LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, char* name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
   size_t prefixLength = patternLength(pattern.prefixLength);
   size_t suffixLength = patternLength(pattern.suffixLength);
-  if (beginsWith(work, pattern.prefixText, prefixLength)) {
-    const char* start = work + prefixLength;
+  if (holdsAt(work, work.text, pattern.prefixText, prefixLength)) {
+    const char* start = work.text + prefixLength;
     if (suffixLength == 0) {
-      setName(name, start, std::strlen(start));
+      setName(name, start, static_cast<size_t>(work.end() - start));
       return DirectoryHeader;
     }
-    for (const char* at = start; *at != '\0'; ++at) {
-      if (beginsWith(at, pattern.suffixText, suffixLength)) {
+    for (const char* at = start; at < work.end(); ++at) {
+      if (holdsAt(work, at, pattern.suffixText, suffixLength)) {
         setName(name, start, static_cast<size_t>(at - start));
         return DirectoryHeader;
       }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "comparer/reading/markup.h"
 
@@ -25,24 +26,27 @@ struct LineClassifier {
   // this off, to hold the shortcut against the full steps.
   bool plainLineShortcut = true;
 
-  // Classifies line (capacity kLineCapacity) and puts its name, in capitals, into name. The line
-  // changes only by losing a leading "**NEW** ".
-  LineKind operator()(char* line, char* name);
+  // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
+  // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
+  LineKind operator()(std::string_view line, char* name);
 };
 
-// Classifies a line of length characters, NULs among them, and keeps length right when the
-// classifier removes a leading "**NEW** " (every classifier does; no directive begins so).
-inline LineKind classifyLine(LineClassifier& classifier, char* line, size_t& length, char* name) {
-  bool marked = line[0] == '*' && length >= 8 && equalsIgnoringCase(line, kNewFileMarker, 8);
+inline bool beginsWithNewFileMarker(std::string_view line) {
+  return line.size() >= 8 && line[0] == '*' && equalsIgnoringCase(line.data(), kNewFileMarker, 8);
+}
+
+// Classifies line, which then loses a leading "**NEW** ": the view moves past it, the rest of the
+// line keeps its case. Every classifier removes the marker; no directive begins with it.
+inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, char* name) {
   LineKind kind = classifier(line, name);
-  if (marked) length -= 8;
+  if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
   return kind;
 }
 
-LineKind classifyAutoDetect(LineClassifier& classifier, char* line, char* name);
-LineKind classifyDirectoryKeyword(char* line, char* name, bool plainLineShortcut = true);
-LineKind classifyColonForm(char* line, char* name, bool plainLineShortcut = true);
-LineKind classifyAreaKeyword(char* line, char* name, bool plainLineShortcut = true);
-LineKind classifyUserPattern(const HeaderPattern& pattern, char* line, char* name);
+LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name);
+LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut = true);
+LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut = true);
+LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut = true);
+LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, char* name);
 
 }  // namespace korven

@@ -60,7 +60,7 @@ std::string generateLine(std::mt19937& random) {
   size_t pieces = pick(12);
   for (size_t i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
   if (pick(10) == 0) line += std::string(pick(140), pick(2) ? 'A' : ' ');
-  if (line.size() > kLineCapacity - 1) line.resize(kLineCapacity - 1);
+  if (pick(20) == 0) line += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
   return line;
 }
 
@@ -77,22 +77,18 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
   for (int round = 0; round < 200000; ++round) {
     std::string text = generateLine(random);
     for (HeaderFormat format : formats) {
-      LineBuffer lines[2];
       NameBuffer names[2];
       LineKind kinds[2];
       HeaderFormat after[2];
       for (int way = 0; way < 2; ++way) {
         LineClassifier classifier{format, pattern};
         classifier.plainLineShortcut = way == 0;
-        std::memset(lines[way], 'Z', sizeof lines[way]);
-        std::memcpy(lines[way], text.c_str(), text.size() + 1);
         std::memset(names[way], 'Q', sizeof names[way]);
-        kinds[way] = classifier(lines[way], names[way]);
+        kinds[way] = classifier(text, names[way]);
         after[way] = classifier.active;
       }
       ASSERT_EQ(kinds[0], kinds[1]) << text << " format " << static_cast<int>(format);
       ASSERT_STREQ(names[0], names[1]) << text;
-      ASSERT_STREQ(lines[0], lines[1]) << text;
       ASSERT_EQ(after[0], after[1]) << text;
     }
   }

@@ -31,19 +31,16 @@ struct Outcome {
 };
 
 Outcome classify(LineClassifier& classifier, const std::string& text) {
-  LineBuffer line;
-  std::memset(line, '~', sizeof line);
-  std::memcpy(line, text.c_str(), text.size() + 1);
+  std::string_view line = text;
   NameBuffer name;
   std::memset(name, 'X', sizeof name - 1);  // a name left from an earlier line
   name[sizeof name - 1] = '\0';
-  LineKind kind = classifier(line, name);
-  return {kind, name, line, classifier.active};
+  LineKind kind = classifyLine(classifier, line, name);
+  return {kind, name, std::string(line), classifier.active};
 }
 
 void expectCases(const Case* begin, const Case* end, const HeaderPattern& pattern = {}) {
   for (const Case* c = begin; c != end; ++c) {
-    ASSERT_LT(c->line.size(), kLineCapacity);
     LineClassifier classifier{c->before, pattern};
     Outcome got = classify(classifier, c->line);
     SCOPED_TRACE('"' + c->line + "\" under format " + std::to_string(static_cast<int>(c->before)));
@@ -285,6 +282,36 @@ TEST(LineClassifier, UserPatternSuffixIsSoughtAfterThePrefix) {
   expectCases(overlapCases, makePattern("AB", "BC"));
 }
 
+// Lines of any length: the rules read the first 129 characters, the rest changes nothing; a NUL
+// is a character of a token like any other.
+TEST(LineClassifier, RulesReadTheFirst129CharactersOfAnyLine) {
+  const Format A = Format::AutoDetect;
+  const Format D = Format::DirectoryKeyword;
+  const std::string blanks129(129, ' ');
+  const std::string pad125(125, ' ');
+  const Case cases[] = {
+      {blanks129 + "Directory a", A, Blank, "", A},
+      {blanks129 + "x.zip", D, Blank, "", D},
+      {pad125 + "abcdefgh", A, FileLine, "ABCD", A},
+      {std::string(120, ' ') + "Directory abcdefgh", A, FileLine, "DIRECTORY", A},
+      {"Directory a " + std::string(200, '.'), A, DirectoryHeader, "A", D},
+      {"x.zip " + std::string(123, ' ') + "Directory a", D, FileLine, "X.ZIP", D},
+      {"#COMMENT" + std::string(121, ' ') + "NOCOPY", A, CommentStart, "", A},
+      {"#COMMENT" + std::string(115, ' ') + "NOCOPY", A, NoCopyCommentStart, "", A},
+      {"#ENDCOMMENT " + std::string(70000, 'e'), A, CommentEnd, "", A},
+      {"**NEW** " + std::string(300, 'z'), A, FileLine, std::string(50, 'Z'), A,
+       std::string(300, 'z')},
+      {"**NEW** " + std::string(121, ' ') + "x.zip", A, FileLine, "", A,
+       std::string(121, ' ') + "x.zip"},
+      {std::string(128, ' ') + "games :", A, FileLine, "G", A},
+      {std::string(std::string("#COMMENT\0NOCOPY", 15)), A, FileLine, "#COMMENT", A},
+      {std::string(std::string("#COMMENT \0NOCOPY", 16)), A, CommentStart, "", A},
+      {std::string(std::string("#\0ENDCOMMENT", 12)), D, FileLine, "#", D},
+      {std::string(std::string("#ENDCOMMENT\0", 12)), D, FileLine, "#ENDCOMMENT", D},
+  };
+  expectCases(cases);
+}
+
 // Only the first header that auto-detection recognises chooses the format; nothing changes it
 // afterwards.
 TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
@@ -317,24 +344,19 @@ TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
 
 // The classify functions themselves, as the active classifier calls them.
 TEST(LineClassifier, FunctionsAgreeWithTheDispatch) {
-  LineBuffer line = "Directory /pub";
   NameBuffer name = "old";
   LineClassifier classifier;
-  EXPECT_EQ(classifyAutoDetect(classifier, line, name), DirectoryHeader);
+  EXPECT_EQ(classifyAutoDetect(classifier, "Directory /pub", name), DirectoryHeader);
   EXPECT_STREQ(name, "/PUB");
   EXPECT_EQ(classifier.active, Format::DirectoryKeyword);
 
-  std::strcpy(line, "Directory");
-  EXPECT_EQ(classifyDirectoryKeyword(line, name), Blank);
+  EXPECT_EQ(classifyDirectoryKeyword("Directory", name), Blank);
   EXPECT_STREQ(name, "");
-  std::strcpy(line, "games :");
-  EXPECT_EQ(classifyColonForm(line, name), DirectoryHeader);
+  EXPECT_EQ(classifyColonForm("games :", name), DirectoryHeader);
   EXPECT_STREQ(name, "GAMES");
-  std::strcpy(line, "area:x");
-  EXPECT_EQ(classifyAreaKeyword(line, name), DirectoryHeader);
+  EXPECT_EQ(classifyAreaKeyword("area:x", name), DirectoryHeader);
   EXPECT_STREQ(name, "X");
-  std::strcpy(line, "Dir a b");
-  EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), line, name), DirectoryHeader);
+  EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), "Dir a b", name), DirectoryHeader);
   EXPECT_STREQ(name, "A B");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace korven {
 
@@ -15,11 +16,11 @@ enum LineKind : int {
   NewDirectoryMarker = 12,
 };
 
-// An index line of at most 129 characters and its terminator; a name of at most 50.
-constexpr size_t kLineCapacity = 130;
+// Index lines are read whole, whatever their length; the rules that tell what a line is look at
+// no more of it than this. A name has at most 50 characters.
+constexpr size_t kRuleLength = 129;
 constexpr size_t kNameCapacity = 51;
 constexpr size_t kMaxNameLength = kNameCapacity - 1;
-using LineBuffer = char[kLineCapacity];
 using NameBuffer = char[kNameCapacity];
 
 constexpr char kNewFileMarker[] = "**NEW** ";                  // 8 characters
@@ -37,6 +38,11 @@ inline char toUpperAscii(char c) {
 bool equalsIgnoringCase(const char* a, const char* b, size_t length);
 
 // 7, 8 or 9 for a comment directive; 0 for any other line. The line is not changed.
-LineKind matchCommentDirective(const char* line);
+LineKind matchCommentDirective(std::string_view line);
+
+// The part of a line that the rules look at.
+inline std::string_view ruledPart(std::string_view line) {
+  return line.substr(0, kRuleLength);
+}
 
 }  // namespace korven

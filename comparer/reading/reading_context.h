@@ -16,14 +16,14 @@ struct ReadingContext {
   LineClassifier& classifier;
   ConsoleWindow& console;
   const ComparerOptions& options;
-  LineBuffer line = {};
-  size_t lineLength = 0;  // a NUL in the line is an ordinary character
+  // The current line, whole; it lives in the file's buffer (or a line block) until the next read.
+  std::string_view line = {};
   NameBuffer name = {};
 
-  bool readLine(InputFile& input) { return input.readLine(line, kLineCapacity, &lineLength); }
-  std::string_view text() const { return {line, lineLength}; }
-  // Classifies the current line into the primary name.
-  LineKind classify() { return classifyLine(classifier, line, lineLength, name); }
+  bool readLine(InputFile& input) { return input.readLine(line); }
+  std::string_view text() const { return line; }
+  // Classifies the current line into the primary name; the line loses a leading "**NEW** ".
+  LineKind classify() { return classifyLine(classifier, line, name); }
 };
 
 }  // namespace korven

@@ -1,5 +1,6 @@
-// Splitting a terminated line into tokens: maximal runs of characters other than the
-// TokenDelimiters, leading delimiters skipped.
+// Splitting a line into tokens: maximal runs of characters other than the TokenDelimiters,
+// leading delimiters skipped. Lines are bounded by their length, so a NUL is a character of a
+// token like any other.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +16,16 @@ struct Token {
   explicit operator bool() const { return length != 0; }
 };
 
-inline Token firstToken(const char* text) {
-  while (*text != '\0' && isTokenDelimiter(*text)) ++text;
-  const char* end = text;
-  while (*end != '\0' && !isTokenDelimiter(*end)) ++end;
-  return {text, static_cast<size_t>(end - text)};
+// The first token of the text from text up to end.
+inline Token firstToken(const char* text, const char* end) {
+  while (text < end && isTokenDelimiter(*text)) ++text;
+  const char* stop = text;
+  while (stop < end && !isTokenDelimiter(*stop)) ++stop;
+  return {text, static_cast<size_t>(stop - text)};
 }
 
-inline Token nextToken(const Token& token) {
-  return firstToken(token.text + token.length);
+inline Token nextToken(const Token& token, const char* end) {
+  return firstToken(token.text + token.length, end);
 }
 
 // Whole-token comparison, ignoring case.
