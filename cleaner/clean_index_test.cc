@@ -16,9 +16,11 @@ struct Cleaned {
   bool readFailed;
 };
 
-Cleaned clean(const std::string& input, bool cleanAllComments, unsigned failingRead = 0) {
+Cleaned clean(const std::string& input, bool cleanAllComments, unsigned failingRead = 0,
+              std::size_t transferLimit = 0) {
   MemoryDisk disk;
   disk.addFile("in", input);
+  disk.limitTransfer(transferLimit);
   if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"));
   reader.start();
@@ -141,6 +143,29 @@ TEST(CleanIndexTest, ReadErrorInsideABlockIsNoPairingFault) {
   Cleaned cleaned = clean("#COMMENT\nabcdefghijklmnop\n#ENDCOMMENT\n", false, 2);
   EXPECT_EQ(cleaned.result, CleanerError::None);
   EXPECT_TRUE(cleaned.readFailed);
+}
+
+// What a read error leaves of a line never reaches the rules: cut short, these would read as
+// directives or markers the file does not have.
+TEST(CleanIndexTest, LineCutShortByAReadErrorIsNotCleaned) {
+  struct {
+    std::string input;
+    std::size_t transferLimit;  // the first read ends here, the second fails
+    std::string output;
+  } cases[] = {
+      {"#ENDCOMMENTS are listed below\n", 11, ""},
+      {"a\n#COMMENT NOCOPYING is allowed\n#ENDCOMMENT\n", 17, "a\n"},
+      {"a\n**NEW** \n", 10, "a\n"},
+      {"a\n** NEW DIRECTORY **\n", 20, "a\n"},
+  };
+  for (const auto& test : cases) {
+    Cleaned cleaned = clean(test.input, false, 2, test.transferLimit);
+    EXPECT_EQ(cleaned.result, CleanerError::None) << test.input;
+    EXPECT_TRUE(cleaned.readFailed) << test.input;
+    EXPECT_EQ(cleaned.output, test.output) << test.input;
+    EXPECT_EQ(cleaned.counters.completeLinesRemoved + cleaned.counters.partialLinesRemoved, 0u)
+        << test.input;
+  }
 }
 
 }  // namespace

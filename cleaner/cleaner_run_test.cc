@@ -2,6 +2,7 @@
 // output, of every file left behind, and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -245,6 +246,51 @@ TEST(CleanerContentsTest, DirectiveRulesReadTheFirst130Characters) {
     if (!test.cleaned.empty()) expected["out.idx"] = test.cleaned;
     EXPECT_EQ(result.files, expected) << test.name;
     EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + test.tail) << test.name;
+  }
+}
+
+// The index may be a pipe: it is read once, so a first line longer than the read buffer loses
+// nothing, and the line end that ends it still sets the style.
+TEST(CleanerContentsTest, PipeWithALongFirstLine) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string first(70000, 'P');
+  struct {
+    std::string index;
+    std::string cleaned;
+    int partial;
+  } cases[] = {
+      {first + "\n**NEW** a.zip\r\nb\n", first + "\na.zip\nb\n", 1},
+      {"**NEW** " + first + "\r\n**NEW** a.zip\n", first + "\r\na.zip\r\n", 2},
+  };
+  for (const auto& test : cases) {
+    harness::ProgramRun run{{"pipe.idx", "out.idx"}};
+    run.prepare = [](const std::string& dir) {
+      ASSERT_EQ(mkfifo((dir + "/pipe.idx").c_str(), 0600), 0);
+    };
+    run.whileRunning = [&](pid_t, const std::string& dir) {
+      // The program opens its end when it gets there; until then there is no reader.
+      int pipe = -1;
+      for (int tries = 0; pipe < 0 && tries < 1000; ++tries) {
+        pipe = open((dir + "/pipe.idx").c_str(), O_WRONLY | O_NONBLOCK);
+        if (pipe < 0) usleep(10000);
+      }
+      ASSERT_GE(pipe, 0);
+      fcntl(pipe, F_SETFL, 0);
+      const char* at = test.index.data();
+      std::size_t left = test.index.size();
+      while (left != 0) {
+        ssize_t put = write(pipe, at, left);
+        if (put <= 0) break;
+        at += put;
+        left -= static_cast<std::size_t>(put);
+      }
+      close(pipe);
+    };
+    auto result = harness::runProgram(KORSWEEP_BINARY, run);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              kBanner + cleaning("pipe.idx") + report("out.idx", 0, 0, test.partial));
+    EXPECT_EQ(result.files, (Files{{"out.idx", test.cleaned}}));
   }
 }
 
