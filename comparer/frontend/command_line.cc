@@ -30,6 +30,7 @@ constexpr std::string_view kUsage[] = {
     "          /Tx[,y]       read x(older_file),y(newer_file) lines as top-of-file",
     "          /Sx           ignore x lines in directory headers",
     "          /A            disable tAbbed line-continuations",
+    "          --no-limits   lift the limits of 230 directories, 500 lines each",
     "",
     "Refer to the READ.ME file for more information.",
 };
@@ -156,7 +157,7 @@ int takeFormatFile(std::string_view argument, ComparerSettings& settings,
   OutputFile& out = context.standardOutput;
   if (settings.formatFileNamed) {
     out.writeLine("Format file can't be specified more than once.");
-    return reportInvalid(out, shownName(std::string(argument)));
+    return reportInvalid(out, argument);  // as typed: only options are upper-cased
   }
   std::string name(argument.substr(1));
   int result = loadHeaderPattern(context.disk, name.c_str(), context.classifier.pattern);
@@ -173,12 +174,16 @@ int takeFormatFile(std::string_view argument, ComparerSettings& settings,
 
 int takeArgument(std::string_view argument, ComparerSettings& settings,
                  CommandLineContext& context) {
-  // Only these two spellings; any other "--" argument is an option with an invalid letter.
+  // Only these spellings; any other "--" argument is an option with an invalid letter.
   if (argument == "--help") {
     printComparerUsage(context.standardOutput);
     return 0;
   }
   if (argument == "--version") return 0;
+  if (argument == "--no-limits") {
+    settings.options.noLimits = true;
+    return kProceed;
+  }
   if (isOption(argument)) return takeOption(argument, settings, context);
   if (argument.starts_with('@')) return takeFormatFile(argument, settings, context);
   settings.positional.emplace_back(argument);

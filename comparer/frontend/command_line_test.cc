@@ -30,6 +30,7 @@ const std::string kUsage =
     "          /Tx[,y]       read x(older_file),y(newer_file) lines as top-of-file\n"
     "          /Sx           ignore x lines in directory headers\n"
     "          /A            disable tAbbed line-continuations\n"
+    "          --no-limits   lift the limits of 230 directories, 500 lines each\n"
     "\n"
     "Refer to the READ.ME file for more information.\n";
 
@@ -191,6 +192,10 @@ TEST(ComparerCommandLine, InvalidParameterShowsTheArgumentUpperCased) {
       {{"--helpx"}, "--HELPX"},
       {{"--version=2"}, "--VERSION=2"},
       {{"--usage"}, "--USAGE"},
+      {{"--no-limit"}, "--NO-LIMIT"},
+      {{"--NO-LIMITS"}, "--NO-LIMITS"},
+      {{"--no-limits=1"}, "--NO-LIMITS=1"},
+      {{"/--no-limits"}, "/--NO-LIMITS"},
       {{"/--help"}, "/--HELP"},
       // Upper-casing touches a to z only.
       {{"/x\xe9\xff"}, "/X\xe9\xff"},
@@ -360,9 +365,10 @@ TEST(ComparerCommandLine, FormatFileIsLoadedWhileWalking) {
       {{"/X", "@bad"}, 1, invalid("/X"), false},
       {{"@fmt", "/X"}, 1, invalid("/X"), true, "Directory "},
       // The second one is refused without being opened.
-      {{"@fmt", "@missing"}, 1, twice + invalid("@MISSING"), true, "Directory "},
-      {{"@fmt", "old", "@other", "new"}, 1, twice + invalid("@OTHER"), true, "Directory "},
-      {{"@fmt", "@fmt"}, 1, twice + invalid("@FMT"), true, "Directory "},
+      // It is reported as typed: only options are upper-cased.
+      {{"@fmt", "@missing"}, 1, twice + invalid("@missing"), true, "Directory "},
+      {{"@fmt", "old", "@other", "new"}, 1, twice + invalid("@other"), true, "Directory "},
+      {{"@fmt", "@Fmt.Txt"}, 1, twice + invalid("@Fmt.Txt"), true, "Directory "},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(describe(c.args));
@@ -376,6 +382,27 @@ TEST(ComparerCommandLine, FormatFileIsLoadedWhileWalking) {
               c.loaded ? HeaderFormat::UserPattern : HeaderFormat::AutoDetect);
     EXPECT_EQ(outcome.classifier.pattern.prefixText, c.prefix);
   }
+}
+
+TEST(ComparerCommandLine, NoLimitsAnywhereAmongTheArguments) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--no-limits", "old", "new"},
+      {"old", "--no-limits", "new", "out"},
+      {"old", "new", "/N", "--no-limits"},
+  };
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(describe(args));
+    Outcome outcome = runCommandLine(args);
+    ASSERT_EQ(outcome.status, kProceed);
+    EXPECT_TRUE(outcome.settings.options.noLimits);
+    EXPECT_EQ(outcome.settings.olderName(), "old");
+    EXPECT_EQ(outcome.settings.newerName(), "new");
+  }
+  EXPECT_FALSE(runCommandLine({"old", "new"}).settings.options.noLimits);
+  // Taken where it stands: an invalid option before it ends the walk first.
+  Outcome early = runCommandLine({"/X", "--no-limits", "old", "new"});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_FALSE(early.settings.options.noLimits);
 }
 
 TEST(ComparerCommandLine, FormatFileArgumentIsNotAName) {

@@ -24,6 +24,8 @@ struct ComparerOptions {
   uint16_t ContinuationCharacter = '\t';  // 0: none
   int16_t topOfFileNewer = 0;
   int16_t topOfFileOlder = 0;
+  // --no-limits: directories per index and lines per directory as many as the files hold.
+  bool noLimits = false;
 
   bool has(OptionFlag flag) const { return (flags & flag) != 0; }
 };

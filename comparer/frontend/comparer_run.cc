@@ -8,6 +8,7 @@
 #include "comparer/merging/directory_comparison.h"
 #include "comparer/merging/merge_pass.h"
 #include "comparer/reading/directory_table.h"
+#include "comparer/reading/index_error.h"
 #include "comparer/reading/input_file.h"
 #include "comparer/reading/output_file.h"
 #include "comparer/reading/prologue.h"
@@ -159,10 +160,7 @@ int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const std::
   if (status < 0) {
     console.endLine();
     console.endLine();
-    console.write("Error in file ");
-    console.write(shown);
-    console.write(": ");
-    console.writeLine(readerMessage(status));
+    reportIndexError(run.reading, input, status, shown);
     return status;
   }
   console.clearToEndOfRow();
@@ -173,9 +171,8 @@ int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const std::
 void compareAndMerge(Comparer& run) {
   ConsoleWindow& console = run.console;
   console.write("Comparing directory lists ... ");
-  uint16_t differences =
-      static_cast<uint16_t>(compareDirectoryLists(run.olderTable, run.newerTable) +
-                            compareDirectoryLists(run.newerTable, run.olderTable));
+  uint32_t differences = compareDirectoryLists(run.olderTable, run.newerTable) +
+                         compareDirectoryLists(run.newerTable, run.olderTable);
   if (differences == 0) {
     console.writeLine("no differences encountered.");
   } else {

@@ -122,8 +122,10 @@ std::string directories(int count) {
   return text;
 }
 
-std::string readError(const std::string& message) {
-  return "Performing pass 1 (read pass):\nOLD: \n\nError in file OLD: " + message + "\n" + kFailed;
+// The report of an index error in the older index's read pass, with the line that says where.
+std::string readError(const std::string& message, const std::string& where = "") {
+  return "Performing pass 1 (read pass):\nOLD: \n\nError in file OLD: " + message + "\n" +
+         (where.empty() ? "" : "  " + where + "\n") + kFailed;
 }
 
 const std::string kGood = "Directory a\nx.zip 1\n";
@@ -202,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"old", "new", "out"},
                     kGood,
                     "#COMMENT\nx\n",
-                    "\nError in file NEW: Missing #ENDCOMMENT directive\n" + kFailed,
+                    "\nError in file NEW: Missing #ENDCOMMENT directive\n"
+                    "  line 1: this comment block has no #ENDCOMMENT\n" +
+                        kFailed,
                     255,
                     {}},
         FailureCase{"TitleLinesRunOut",
@@ -216,35 +220,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {"old", "new", "out"},
                     directories(231),
                     kGood,
-                    readError("Maximum directory count exceeded"),
+                    readError("Maximum directory count exceeded",
+                              "line 461: directory D230 is the 231st; --no-limits lifts the limit"),
                     255,
                     {}},
         FailureCase{"TooManyLines",
                     {"old", "new", "out"},
                     "Directory a\n" + many("f 1\n", 501),
                     kGood,
-                    readError("Lines in directory exceeds limit"),
+                    readError("Lines in directory exceeds limit",
+                              "line 1: directory A has more than 500 lines; --no-limits lifts the "
+                              "limit"),
                     255,
                     {}},
         FailureCase{"NestedComment",
                     {"old", "new", "out"},
                     "Directory a\n#COMMENT\n#COMMENT NOCOPY\n#ENDCOMMENT\n",
                     kGood,
-                    readError("Nested comment"),
+                    readError("Nested comment", "line 3: #COMMENT inside a comment block"),
                     255,
                     {}},
         FailureCase{"CommentNotClosed",
                     {"old", "new", "out"},
                     "Directory a\n#COMMENT\nx\n",
                     kGood,
-                    readError("Missing #ENDCOMMENT directive"),
+                    readError("Missing #ENDCOMMENT directive",
+                              "line 2: this comment block has no #ENDCOMMENT"),
                     255,
                     {}},
         FailureCase{"EndWithoutComment",
                     {"old", "new", "out"},
                     "Directory a\n#ENDCOMMENT\n",
                     kGood,
-                    readError("Unexpected #ENDCOMMENT directive"),
+                    readError("Unexpected #ENDCOMMENT directive",
+                              "line 2: #ENDCOMMENT outside a comment block"),
                     255,
                     {}},
         FailureCase{"NewIndexOnAFullDevice",

@@ -429,33 +429,145 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 1, 0, 0, 0, 1, 1}}),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
-struct LimitCase {
+INSTANTIATE_TEST_SUITE_P(
+    NoLimits, MergeRun,
+    testing::Values(
+        MergeRunCase{"AThousandDirectories",
+                     {"/D", "--no-limits"},
+                     directories(0, 1000),
+                     directories(1, 1000) + "Directory dnew\nnew.zip\n",
+                     "#COMMENT NOCOPY\n** Deleted directories:\n  D0\n#ENDCOMMENT\n\n" +
+                         directories(1, 1000) + "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+                     "** Deleted directories:\n  D0\n\n"
+                     "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+                     {1000, 1000, 2, 1, 1, 0, 0}},
+        MergeRunCase{"FiveThousandLines",
+                     {"--no-limits", "/D"},
+                     "Directory a\n" + fileLines("@", 5000),
+                     "Directory a\n" + fileLines("", 4999) + "g.zip 1\n",
+                     "Directory a\n" + fileLines("@", 4999) + "**NEW** g.zip 1\n" +
+                         "#COMMENT NOCOPY\n" + kDeletedInA + "@f4999.zip 1\n#ENDCOMMENT\n\n",
+                     kNewInA + "g.zip 1\n\n" + kDeletedInA + "@f4999.zip 1\n\n",
+                     {1, 1, 0, 0, 0, 1, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
+struct IndexErrorCase {
   const char* name;
+  std::vector<std::string> options;
   std::string older;
   std::string newer;
-  std::string output;
+  std::string output;  // after the banner, up to the failure ending
 };
 
-class MergeRunOverLimit : public testing::TestWithParam<LimitCase> {};
+class IndexError : public testing::TestWithParam<IndexErrorCase> {};
 
-TEST_P(MergeRunOverLimit, FailsWithoutANewIndex) {
-  const LimitCase& c = GetParam();
-  harness::ProgramResult result =
-      korven({"/D", "old", "new", "out", "log"}, {{"old", c.older}, {"new", c.newer}});
+TEST_P(IndexError, FailsWithoutANewIndexAndSaysWhere) {
+  const IndexErrorCase& c = GetParam();
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"/D", "old", "new", "out", "log"});
+  harness::ProgramResult result = korven(args, {{"old", c.older}, {"new", c.newer}});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, kBanner + "Performing pass 1 (read pass):\n" + c.output +
-                               "Index file not generated, no log file generated\n");
+  EXPECT_EQ(result.output,
+            kBanner + c.output + "Index file not generated, no log file generated\n");
   EXPECT_EQ(names(result.files), (std::vector<std::string>{"new", "old"}));
 }
 
+const std::string kPass1 = "Performing pass 1 (read pass):\n";
+
+std::string markedDirectories(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "** NEW DIRECTORY **\nDirectory d" + std::to_string(i) + "\nf.zip\n";
+  }
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Limits, MergeRunOverLimit,
+    Limits, IndexError,
     testing::Values(
-        LimitCase{"TwoHundredThirtyOneDirectories", directories(0, 230), directories(0, 231),
-                  "OLD: done.\nNEW: \n\nError in file NEW: Maximum directory count exceeded\n"},
-        LimitCase{"FiveHundredOneLines", "Directory a\n" + fileLines("", 501),
-                  "Directory a\n" + fileLines("", 1),
-                  "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"}),
-    [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+        IndexErrorCase{"TwoHundredThirtyOneDirectories",
+                       {},
+                       directories(0, 230),
+                       directories(0, 231),
+                       kPass1 + "OLD: done.\nNEW: \n\nError in file NEW: Maximum directory count "
+                                "exceeded\n  line 461: directory D230 is the 231st; --no-limits "
+                                "lifts the limit\n"},
+        IndexErrorCase{"AThousandDirectories",
+                       {},
+                       directories(0, 1000),
+                       directories(0, 1),
+                       kPass1 + "OLD: \n\nError in file OLD: Maximum directory count exceeded\n"
+                                "  line 461: directory D230 is the 231st; --no-limits lifts the "
+                                "limit\n"},
+        IndexErrorCase{"TheHeaderAfterItsMarkerLine",
+                       {},
+                       markedDirectories(231),
+                       directories(0, 1),
+                       kPass1 + "OLD: \n\nError in file OLD: Maximum directory count exceeded\n"
+                                "  line 692: directory D230 is the 231st; --no-limits lifts the "
+                                "limit\n"},
+        IndexErrorCase{"FiveHundredOneLines",
+                       {},
+                       "Directory a\n" + fileLines("", 501),
+                       "Directory a\n" + fileLines("", 1),
+                       kPass1 + "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"
+                                "  line 1: directory A has more than 500 lines; --no-limits "
+                                "lifts the limit\n"},
+        IndexErrorCase{"FiveThousandLinesInTheLastDirectoryOfTheNewer",
+                       {},
+                       "Directory a\nx.zip\n",
+                       "Directory a\r\n" + std::string(70000, 'x') + "\r\nDirectory big\r\n" +
+                           fileLines("", 5000),
+                       kPass1 + "OLD: done.\nNEW: \n\nError in file NEW: Lines in directory "
+                                "exceeds limit\n  line 3: directory BIG has more than 500 "
+                                "lines; --no-limits lifts the limit\n"}),
+    [](const testing::TestParamInfo<IndexErrorCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, IndexError,
+    testing::Values(
+        IndexErrorCase{"NestedInTheNewerPrologue",
+                       {},
+                       "Directory a\n",
+                       std::string(70000, 't') + "\r\n#COMMENT\r\nx\r\n#comment nocopy\r\n",
+                       "\nError in file NEW: Nested comment\n"
+                       "  line 4: #COMMENT inside a comment block\n"},
+        IndexErrorCase{"EndFirstInTheOlderPrologue",
+                       {},
+                       "Title\n#ENDCOMMENT\nDirectory a\n",
+                       "Directory a\n",
+                       "\nError in file OLD: Unexpected #ENDCOMMENT directive\n"
+                       "  line 2: #ENDCOMMENT outside a comment block\n"},
+        IndexErrorCase{"UnclosedInTheTopOfFile",
+                       {"/T3"},
+                       "Directory a\n",
+                       "a\n#COMMENT\ntext\n#ENDCOMMENT\nDirectory a\n",
+                       "\nError in file NEW: Missing #ENDCOMMENT directive\n"
+                       "  line 2: this comment block has no #ENDCOMMENT\n"},
+        IndexErrorCase{
+            "UnclosedInTheNewerReadPass",
+            {},
+            "Directory a\n",
+            "Directory a\nx\nDirectory b\n" + std::string(300, 'y') + "\n#COMMENT\nDirectory c\n",
+            kPass1 + "OLD: done.\nNEW: \n\nError in file NEW: Missing #ENDCOMMENT "
+                     "directive\n  line 5: this comment block has no #ENDCOMMENT\n"},
+        IndexErrorCase{"NestedInTheOlderReadPass",
+                       {},
+                       "Directory a\n#COMMENT NOCOPY\nx\n#Comment\n#ENDCOMMENT\n",
+                       "Directory a\n",
+                       kPass1 + "OLD: \n\nError in file OLD: Nested comment\n"
+                                "  line 4: #COMMENT inside a comment block\n"},
+        IndexErrorCase{"EndOutsideInTheOlderReadPass",
+                       {},
+                       "Directory a\nx\n\n#endcomment\n",
+                       "Directory a\n",
+                       kPass1 + "OLD: \n\nError in file OLD: Unexpected #ENDCOMMENT directive\n"
+                                "  line 4: #ENDCOMMENT outside a comment block\n"},
+        IndexErrorCase{"TitleLinesRunOutHaveNoSecondLine",
+                       {"/S3"},
+                       "Directory a\nx\n",
+                       "Directory a\n",
+                       kPass1 + "OLD: \n\nError in file OLD: Unexpected end-of-file\n"}),
+    [](const testing::TestParamInfo<IndexErrorCase>& info) { return info.param.name; });
 
 }  // namespace

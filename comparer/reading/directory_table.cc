@@ -19,6 +19,8 @@ struct ReadPass {
   bool headerOpen = false;
   bool markerPending = false;
   uint32_t lineCount = 0;
+  int64_t commentStart = 0;  // the position of the open comment block's start line
+  bool limited = !context.options.noLimits;
 
   bool readLine() { return context.readLine(input); }
 
@@ -40,7 +42,7 @@ struct ReadPass {
   void countLine(int64_t position) {
     ++lineCount;
     if (headerOpen && !markerPending) {
-      current->headerLength = static_cast<uint32_t>(position - current->headerPosition);
+      current->headerLength = static_cast<uint64_t>(position - current->headerPosition);
       headerOpen = false;
     }
   }
@@ -49,37 +51,46 @@ struct ReadPass {
     if (markerPending) {
       markerPending = false;
     } else if (headerOpen) {
-      current->headerLength = static_cast<uint32_t>(position - current->headerPosition);
+      current->headerLength = static_cast<uint64_t>(position - current->headerPosition);
       current->lineCount = 0;
     } else {
-      current->lineCount = static_cast<uint16_t>(lineCount);
+      current->lineCount = lineCount;
     }
     headerOpen = false;
     lineCount = 0;
   }
 
+  // Without --no-limits a directory holds at most 500 lines.
+  int checkLineCount() {
+    if (!limited || lineCount <= kMaxDirectoryLines) return 0;
+    return context.errorAt(TooManyLines, current->headerPosition, current->name);
+  }
+
   // A header or marker line outside a comment block ends the current directory.
   int atHeader(LineKind kind, int64_t position) {
-    if (lineCount > kMaxDirectoryLines) return TooManyLines;
+    if (int status = checkLineCount()) return status;
     context.console.showProgress(keptColumn, context.name);
     endDirectory(position);
     if (kind == NewDirectoryMarker) {
       markerPending = true;
       return 0;
     }
-    if (++table.count == kMaxDirectories) return TooManyDirectories;
-    return beginDirectory(table.records[table.count], position) ? 0 : UnexpectedEndOfFile;
+    if (++table.count == kMaxDirectories && limited) {
+      return context.errorAt(TooManyDirectories, position, context.name);
+    }
+    return beginDirectory(table.clearedRecord(table.count), position) ? 0 : UnexpectedEndOfFile;
   }
 
   int onLine(LineKind kind, int64_t position) {
     switch (kind) {
       case CommentStart:
       case NoCopyCommentStart:
-        if (inComment) return NestedComment;
+        if (inComment) return context.errorAt(NestedComment, position);
         inComment = true;
+        commentStart = position;
         break;
       case CommentEnd:
-        if (!inComment) return UnexpectedEndComment;
+        if (!inComment) return context.errorAt(UnexpectedEndComment, position);
         inComment = false;
         break;
       case DirectoryHeader:
@@ -111,15 +122,15 @@ struct ReadPass {
 
   int run() {
     table.count = 0;
-    table.records[0] = DirectoryRecord{};
+    table.clearedRecord(0);
     if (int status = first()) return status == 1 ? 0 : status;
     for (;;) {
       int64_t position = input.position();
       if (!readLine()) break;
       if (int status = onLine(context.classify(), position)) return status;
     }
-    if (inComment) return MissingEndComment;
-    if (lineCount > kMaxDirectoryLines) return TooManyLines;
+    if (inComment) return context.errorAt(MissingEndComment, commentStart);
+    if (int status = checkLineCount()) return status;
     endDirectory(input.position());
     ++table.count;
     context.console.moveToColumn(keptColumn);

@@ -207,6 +207,25 @@ void InputFile::seek(int64_t position) {
   }
 }
 
+int64_t InputFile::lineNumberAt(int64_t position) {
+  seek(0);
+  int64_t lineFeeds = 0;
+  while (this->position() < position && (cursor_ < end_ || refill())) {
+    size_t span = end_ - cursor_;
+    if (static_cast<int64_t>(span) > position - this->position()) {
+      span = static_cast<size_t>(position - this->position());
+    }
+    const char* stop = buffer_ + cursor_ + span;
+    for (const char* at = buffer_ + cursor_;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(stop - at))));
+         ++at) {
+      ++lineFeeds;
+    }
+    cursor_ += span;
+  }
+  return lineFeeds + 1;
+}
+
 bool InputFile::firstLineEndIsBare() {
   int64_t kept = position();
   seek(0);

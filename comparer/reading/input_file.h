@@ -54,6 +54,9 @@ class InputFile {
   // Another writer changed the file: from now on it reads as a failed one.
   void failAsChanged();
 
+  // The number of the line that starts at position: one more than the line feeds before it.
+  // Reads the file again from its start; for error reports.
+  int64_t lineNumberAt(int64_t position);
   // Whether the first line end of the file is a bare line feed; the position is kept.
   bool firstLineEndIsBare();
 

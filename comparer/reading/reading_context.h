@@ -2,6 +2,8 @@
 // and the current line with its primary name.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "comparer/frontend/comparer_options.h"
@@ -12,6 +14,13 @@
 
 namespace korven {
 
+// Where a reading routine met the index error it returns: the line's position and, for the
+// limits, the directory's name.
+struct IndexErrorPlace {
+  int64_t position = 0;
+  NameBuffer directory = {};
+};
+
 struct ReadingContext {
   LineClassifier& classifier;
   ConsoleWindow& console;
@@ -19,11 +28,18 @@ struct ReadingContext {
   // The current line, whole; it lives in the file's buffer (or a line block) until the next read.
   std::string_view line = {};
   NameBuffer name = {};
+  IndexErrorPlace errorPlace = {};
 
   bool readLine(InputFile& input) { return input.readLine(line); }
   std::string_view text() const { return line; }
   // Classifies the current line into the primary name; the line loses a leading "**NEW** ".
   LineKind classify() { return classifyLine(classifier, line, name); }
+  // Notes where an error lies and returns its code.
+  int errorAt(int code, int64_t position, const char* directory = "") {
+    errorPlace.position = position;
+    std::snprintf(errorPlace.directory, kNameCapacity, "%s", directory);
+    return code;
+  }
 };
 
 }  // namespace korven
