@@ -47,7 +47,7 @@ void clean(benchmark::State& state, bool fast) {
   for (auto _ : state) {
     LineReader reader(disk, disk.openForReading("in"));
     reader.start();
-    LineWriter writer(disk, disk.createForWriting("out"), reader.lineEnd());
+    LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd());
     CleanerCounters counters;
     if (fast) {
       cleanIndex(reader, writer, CleanerOptions{}, counters);

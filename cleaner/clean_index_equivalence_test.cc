@@ -27,7 +27,7 @@ Outcome run(const std::string& input, bool fast, bool cleanAll, std::size_t read
   if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"), readBuffer);
   reader.start();
-  LineWriter writer(disk, disk.createForWriting("out"), reader.lineEnd(), writeBuffer);
+  LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), writeBuffer);
   Outcome o{};
   CleanerOptions options{cleanAll};
   o.result = fast ? cleanIndex(reader, writer, options, o.counters)

@@ -24,7 +24,7 @@ Cleaned clean(const std::string& input, bool cleanAllComments, unsigned failingR
   if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"));
   reader.start();
-  LineWriter writer(disk, disk.createForWriting("out"), reader.lineEnd(), 16);
+  LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), 16);
   Cleaned cleaned{};
   cleaned.result = cleanIndex(reader, writer, CleanerOptions{cleanAllComments}, cleaned.counters);
   writer.close();

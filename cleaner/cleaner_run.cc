@@ -1,12 +1,14 @@
 #include "cleaner/cleaner_run.h"
 
-#include <optional>
+#include <cerrno>
+#include <new>
 
 #include "cleaner/clean_index.h"
 #include "cleaner/cleaner_options.h"
 #include "cleaner/console.h"
 #include "cleaner/line_reader.h"
 #include "cleaner/line_writer.h"
+#include "cleaner/output_file.h"
 
 namespace korsweep {
 
@@ -23,10 +25,14 @@ struct CleanerRun {
   CleanerOptions options;
   CleanerFiles files;
   CleanerCounters counters;
-  int index = -1;  // handles
-  int output = -1;
+  int index = -1;  // handle
   FileInfo indexInfo;
-  bool outputIsRegular = false;  // only a regular file is ever deleted
+  OutputFile output;
+
+  // The output as messages name it: the index file when it is cleaned in place.
+  const std::string& outputShown() const {
+    return files.overwriteInput ? files.indexName : files.outputName;
+  }
 };
 
 const char* cleanerMessage(CleanerError error) {
@@ -56,39 +62,51 @@ void writeNamed(Console& console, const char* text, const std::string& name,
   console.writeLine(tail);
 }
 
+// "TEXT NAME: reason"
+void writeWithReason(Console& console, const char* text, const std::string& name,
+                     const Failure& failure) {
+  console.write(text);
+  console.write(name);
+  console.write(": ");
+  console.writeLine(failure.reason());
+}
+
+void closeIndex(CleanerRun& run) {
+  if (run.index >= 0) run.disk.close(run.index);
+  run.index = -1;
+}
+
 // A directory cannot be cleaned.
-bool openIndex(CleanerRun& run) {
+bool openIndex(CleanerRun& run, Failure& failure) {
   run.index = run.disk.openForReading(run.files.indexName);
-  if (run.index < 0) return false;
-  if (run.disk.fstat(run.index, run.indexInfo) && !run.indexInfo.isDirectory) return true;
-  run.disk.close(run.index);
+  if (run.index < 0) {
+    failure.error = run.disk.lastError();
+    return false;
+  }
+  if (!run.disk.fstat(run.index, run.indexInfo)) {
+    failure.error = run.disk.lastError();
+  } else if (run.indexInfo.isDirectory) {
+    failure.error = EISDIR;
+  } else {
+    return true;
+  }
+  closeIndex(run);
   return false;
 }
 
-// The temporary file is never followed, so a link in its place is refused when opened.
 bool outputIsIndex(CleanerRun& run) {
   const std::string& name = run.files.outputName;
   if (name == run.files.indexName) return true;
   FileInfo info;
-  if (!run.disk.stat(name, !run.files.overwriteInput, info)) return false;
+  if (!run.disk.stat(name, true, info)) return false;
   return info.device == run.indexInfo.device && info.inode == run.indexInfo.inode;
-}
-
-bool openOutput(CleanerRun& run) {
-  const std::string& name = run.files.outputName;
-  run.output =
-      run.files.overwriteInput ? run.disk.createRegularFile(name) : run.disk.createForWriting(name);
-  if (run.output < 0) return false;
-  FileInfo info;
-  run.outputIsRegular = run.disk.fstat(run.output, info) && info.isRegular;
-  return true;
 }
 
 void printReport(CleanerRun& run) {
   Console& console = run.console;
   const CleanerCounters& counters = run.counters;
   console.write("Cleaned file is ");
-  console.writeLine(run.files.overwriteInput ? run.files.indexName : run.files.outputName);
+  console.writeLine(run.outputShown());
   console.write("Complete lines removed: ");
   console.writeNumber(counters.completeLinesRemoved);
   console.endLine();
@@ -103,71 +121,85 @@ void printReport(CleanerRun& run) {
   console.endLine();
 }
 
-// Runs the filter and closes both files; true when everything was read and written.
-bool clean(CleanerRun& run, LineReader& reader) {
+// Runs the filter, closes both files and, when everything was read and written, puts the
+// output in place; a failure removes the output's temporary file.
+int clean(CleanerRun& run, LineReader& reader) {
   Console& console = run.console;
   console.write("Cleaning ");
   console.write(run.files.indexName);
   console.write(" ...");
   console.flush();
-  LineWriter writer(run.disk, run.output, reader.lineEnd());
+  LineWriter writer(run.disk, run.output.handle, reader.lineEnd());
   CleanerError error = cleanIndex(reader, writer, run.options, run.counters);
+  Failure readFailure{reader.failed() ? run.disk.lastError() : 0};
   console.endLine();
   if (error != CleanerError::None) {
     console.write("Error: ");
     console.writeLine(cleanerMessage(error));
   }
-  bool readFailed = reader.failed();
-  run.disk.close(run.index);
-  bool written = writer.close();
-  if (readFailed) writeNamed(console, "Error reading file ", run.files.indexName);
-  if (!written) writeNamed(console, "Error writing file ", run.files.outputName);
-  return error == CleanerError::None && !readFailed && written;
-}
-
-int failToOpen(CleanerRun& run, const char* which, const std::string& name, const char* tail = "") {
-  writeNamed(run.console, which, name, tail);
-  return kFailure;
-}
-
-// Opens the output once it has proved not to be the index file, so that no input is ever
-// emptied by mistake.
-int openFiles(CleanerRun& run, LineReader& reader) {
-  if (!reader.start()) {
-    run.disk.close(run.index);
-    return failToOpen(run, "open error: input file ", run.files.indexName);
+  closeIndex(run);
+  bool written = writer.flush();
+  Failure writeFailure{writer.error()};
+  Failure closeFailure;
+  written = closeOutput(run.disk, run.output, closeFailure) && written;
+  if (writeFailure.error == 0) writeFailure = closeFailure;
+  bool succeeded = error == CleanerError::None && !reader.failed() && written;
+  if (succeeded && !commitOutput(run.disk, run.output, writeFailure)) {
+    if (run.files.overwriteInput) {
+      // The index is untouched; the cleaned text is kept where the message says.
+      console.writeLine("Error overwriting input file!");
+      writeNamed(console, "The cleaned index is in ", run.output.temporaryName);
+      return kFailure;
+    }
+    written = succeeded = false;
   }
-  if (outputIsIndex(run)) {
-    run.disk.close(run.index);
-    return failToOpen(run, "open error: output file ", run.files.outputName, " is the index file");
-  }
-  if (!openOutput(run)) {
-    run.disk.close(run.index);
-    return failToOpen(run, "open error: output file ", run.files.outputName);
-  }
-  return kSuccess;
-}
-
-int runFiles(CleanerRun& run) {
-  if (!openIndex(run)) return failToOpen(run, "open error: input file ", run.files.indexName);
-  // Its first read belongs to opening the file.
-  LineReader reader(run.disk, run.index);
-  if (openFiles(run, reader) != kSuccess) return kFailure;
-  // The replacement gets the index file's permission bits; the rename then replaces the
-  // index file in one step, without deleting it first.
-  bool permissionsKept =
-      !run.files.overwriteInput || run.disk.chmod(run.output, run.indexInfo.permissions);
-  if (!clean(run, reader)) {
-    if (run.outputIsRegular) run.disk.unlink(run.files.outputName);
-    return kFailure;
-  }
-  if (run.files.overwriteInput &&
-      !(permissionsKept && run.disk.rename(run.files.outputName, run.files.indexName))) {
-    run.console.writeLine("Error overwriting input file!");
+  if (reader.failed())
+    writeWithReason(console, "Error reading file ", run.files.indexName, readFailure);
+  if (!written) writeWithReason(console, "Error writing file ", run.outputShown(), writeFailure);
+  if (!succeeded) {
+    abandonOutput(run.disk, run.output);
     return kFailure;
   }
   printReport(run);
   return kSuccess;
+}
+
+int failToOpen(CleanerRun& run, const char* which, const std::string& name,
+               const Failure& failure) {
+  closeIndex(run);
+  writeWithReason(run.console, which, name, failure);
+  return kFailure;
+}
+
+// The output is opened once it has proved not to be the index file, so that no input is ever
+// emptied by mistake, and once the index's first read has told its line ends.
+int runFiles(CleanerRun& run) {
+  const std::string& indexName = run.files.indexName;
+  Failure failure;
+  if (run.files.overwriteInput) {
+    // A name that cannot be looked at is left to the open.
+    FileInfo info;
+    if (run.disk.stat(indexName, true, info) && !info.isRegular) {
+      return failToOpen(run, "open error: output file ", indexName, Failure{Failure::kNotRegular});
+    }
+  }
+  if (!openIndex(run, failure))
+    return failToOpen(run, "open error: input file ", indexName, failure);
+  // Its first read belongs to opening the file.
+  LineReader reader(run.disk, run.index);
+  if (!reader.start()) {
+    return failToOpen(run, "open error: input file ", indexName, Failure{run.disk.lastError()});
+  }
+  if (!run.files.overwriteInput && outputIsIndex(run)) {
+    closeIndex(run);
+    writeNamed(run.console, "open error: output file ", run.files.outputName, " is the index file");
+    return kFailure;
+  }
+  const std::string& outputName = run.files.overwriteInput ? indexName : run.files.outputName;
+  if (!openOutput(run.disk, outputName, run.files.overwriteInput, run.output, failure)) {
+    return failToOpen(run, "open error: output file ", run.outputShown(), failure);
+  }
+  return clean(run, reader);
 }
 
 int runSteps(CleanerRun& run, std::vector<std::string>& arguments) {
@@ -177,12 +209,26 @@ int runSteps(CleanerRun& run, std::vector<std::string>& arguments) {
   return runFiles(run);
 }
 
+// Nothing is left under a final name, and no handle stays open.
+int outOfMemory(CleanerRun& run) {
+  closeIndex(run);
+  abandonOutput(run.disk, run.output);
+  if (run.console.lineOpen()) run.console.endLine();
+  run.console.writeLine("Not enough memory");
+  return kFailure;
+}
+
 }  // namespace
 
 int runCleaner(Disk& disk, std::vector<std::string> arguments) {
   Console console(disk);
   CleanerRun run(disk, console);
-  int status = runSteps(run, arguments);
+  int status;
+  try {
+    status = runSteps(run, arguments);
+  } catch (const std::bad_alloc&) {
+    status = outOfMemory(run);
+  }
   console.flush();
   return status;
 }

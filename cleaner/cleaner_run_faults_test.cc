@@ -1,7 +1,8 @@
 // Faults the real file system cannot be made to show on demand: failing reads, writes,
-// closes, renames and permission changes, on files in memory.
+// syncs, closes, renames, temporary files, owners and modes, on files in memory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -13,33 +14,42 @@ namespace korsweep {
 namespace {
 
 using Operation = MemoryDisk::Operation;
+using Names = std::vector<std::string>;
 
 const std::string kQuestion = "Overwrite input file (Y|N)? ";
-const std::string kTemporary = "KORSWEEP.$$$";
 const std::string kIndex = "a\n**NEW** b\n#COMMENT NOCOPY\nc\n#ENDCOMMENT\n";
 const std::string kCleaned = "a\nb\n";
+const std::string kOld = "an earlier run's text\n";
+const std::string kIoError = ": Input/output error\n";
 const std::string kReport =
-    "Cleaned file is in.idx\n"
     "Complete lines removed: 3\n"
     "          -in comments: 3\n"
     "          -other:       0\n"
     "Partial lines removed:  1\n";
 
+// The first temporary names a run tries.
+std::string temporary(const std::string& prefix, unsigned nth = 0) {
+  return prefix + MemoryDisk::temporaryLetters(nth);
+}
+const std::string kInPlace = temporary("KORSWEEP.");
+const std::string kBeside = temporary("out.idx.");
+
 struct Scene {
   MemoryDisk disk;
-  explicit Scene(const std::string& index = kIndex, unsigned permissions = 0640) {
-    disk.addFile("in.idx", index, permissions);
+  explicit Scene(const std::string& index = kIndex, unsigned mode = 0640) {
+    disk.addFile("in.idx", index, mode);
     disk.setInput("y\n");
   }
   int run(std::vector<std::string> arguments) { return runCleaner(disk, std::move(arguments)); }
+  std::string overwriting() const { return kBanner + kQuestion + "\n" + "Cleaning in.idx ...\n"; }
 };
 
 TEST(CleanerRunFaultsTest, FirstReadFailingIsAnOpenError) {
   Scene setup;
   setup.disk.failAt(Operation::Read, 1);
   EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
-  EXPECT_EQ(setup.disk.output(), kBanner + "open error: input file in.idx\n");
-  EXPECT_FALSE(setup.disk.exists("out.idx"));
+  EXPECT_EQ(setup.disk.output(), kBanner + "open error: input file in.idx" + kIoError);
+  EXPECT_EQ(setup.disk.names(), Names{"in.idx"});
   EXPECT_EQ(setup.disk.openHandles(), 0);
 }
 
@@ -49,28 +59,45 @@ TEST(CleanerRunFaultsTest, LaterReadErrorIsNotTheEnd) {
     Scene setup(index);
     setup.disk.failAt(Operation::Read, 2);  // the one that would have found the end
     EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
-    EXPECT_EQ(setup.disk.output(), kBanner + "Cleaning in.idx ...\nError reading file in.idx\n");
-    EXPECT_EQ(setup.disk.names(), std::vector<std::string>{"in.idx"});
+    EXPECT_EQ(setup.disk.output(),
+              kBanner + "Cleaning in.idx ...\nError reading file in.idx" + kIoError);
+    EXPECT_EQ(setup.disk.names(), Names{"in.idx"});
     EXPECT_EQ(setup.disk.content("in.idx"), index);
   }
 }
 
-TEST(CleanerRunFaultsTest, WriteOrCloseFailureDeletesTheOutput) {
-  for (Operation operation : {Operation::Write, Operation::Close}) {
+// The reason is the system's text for the error, whatever the error is.
+TEST(CleanerRunFaultsTest, WriteSyncOrCloseFailureRemovesTheTemporaryFile) {
+  struct {
+    Operation operation;
+    int error;
+    std::string reason;
+  } cases[] = {
+      {Operation::Write, ENOSPC, ": No space left on device\n"},
+      {Operation::Write, EFBIG, ": File too large\n"},
+      {Operation::Sync, EIO, kIoError},
+      {Operation::Close, EDQUOT, ": Disk quota exceeded\n"},
+  };
+  for (const auto& test : cases) {
     Scene named;
-    named.disk.failOn(operation, "out.idx");
+    named.disk.addFile("out.idx", kOld);
+    named.disk.setFaultError(test.error);
+    named.disk.failOn(test.operation, kBeside);
     EXPECT_EQ(named.run({"in.idx", "out.idx"}), 1);
-    EXPECT_EQ(named.disk.output(), kBanner + "Cleaning in.idx ...\nError writing file out.idx\n");
-    EXPECT_EQ(named.disk.names(), std::vector<std::string>{"in.idx"});
+    EXPECT_EQ(named.disk.output(),
+              kBanner + "Cleaning in.idx ...\nError writing file out.idx" + test.reason);
+    EXPECT_EQ(named.disk.names(), (Names{"in.idx", "out.idx"}));
+    EXPECT_EQ(named.disk.content("out.idx"), kOld);
 
     Scene over;
-    over.disk.failOn(operation, kTemporary);
+    over.disk.setFaultError(test.error);
+    over.disk.failOn(test.operation, kInPlace);
     EXPECT_EQ(over.run({"in.idx"}), 1);
-    EXPECT_EQ(over.disk.output(), kBanner + kQuestion + "\n" +
-                                      "Cleaning in.idx ...\nError writing file KORSWEEP.$$$\n");
-    EXPECT_EQ(over.disk.names(), std::vector<std::string>{"in.idx"});
+    EXPECT_EQ(over.disk.output(), over.overwriting() + "Error writing file in.idx" + test.reason);
+    EXPECT_EQ(over.disk.names(), Names{"in.idx"});
     EXPECT_EQ(over.disk.content("in.idx"), kIndex);
     EXPECT_EQ(over.disk.calls(Operation::Rename), 0u);
+    EXPECT_EQ(over.disk.openHandles(), 0);
   }
 }
 
@@ -78,48 +105,186 @@ TEST(CleanerRunFaultsTest, FailedWriteToADeviceLeavesTheDevice) {
   Scene setup;
   setup.disk.addDevice("full", true);
   EXPECT_EQ(setup.run({"in.idx", "full"}), 1);
-  EXPECT_EQ(setup.disk.output(), kBanner + "Cleaning in.idx ...\nError writing file full\n");
+  EXPECT_EQ(setup.disk.output(),
+            kBanner + "Cleaning in.idx ...\nError writing file full: No space left on device\n");
   EXPECT_TRUE(setup.disk.exists("full"));
   EXPECT_EQ(setup.disk.calls(Operation::Unlink), 0u);
+  EXPECT_EQ(setup.disk.calls(Operation::Create), 0u);
 }
 
-TEST(CleanerRunFaultsTest, OverwriteKeepsPermissions) {
-  Scene setup(kIndex, 0604);
-  EXPECT_EQ(setup.run({"in.idx"}), 0);
-  EXPECT_EQ(setup.disk.output(), kBanner + kQuestion + "\n" + "Cleaning in.idx ...\n" + kReport);
-  EXPECT_EQ(setup.disk.names(), std::vector<std::string>{"in.idx"});
-  EXPECT_EQ(setup.disk.content("in.idx"), kCleaned);
-  EXPECT_EQ(setup.disk.permissions("in.idx"), 0604u);
-  EXPECT_EQ(setup.disk.calls(Operation::Unlink), 0u);  // replaced by the rename alone
-}
-
-TEST(CleanerRunFaultsTest, FailedReplacementLeavesTheIndexAndTheCleanedText) {
-  for (Operation operation : {Operation::Rename, Operation::Chmod}) {
-    Scene setup;
-    setup.disk.failAt(operation, 1);
-    EXPECT_EQ(setup.run({"in.idx"}), 1);
-    EXPECT_EQ(setup.disk.output(),
-              kBanner + kQuestion + "\n" + "Cleaning in.idx ...\nError overwriting input file!\n");
-    EXPECT_EQ(setup.disk.content("in.idx"), kIndex);
-    EXPECT_EQ(setup.disk.content(kTemporary), kCleaned);
+// The replacement carries the old file's owner and group where the process may set them, the
+// group alone where only that is allowed, and a set-ID bit only with its ID kept.
+TEST(CleanerRunFaultsTest, ReplacementKeepsModeOwnerAndGroupAsFarAsAllowed) {
+  struct {
+    const char* name;
+    uid_t user;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    uid_t ownerAfter;
+    gid_t groupAfter;
+    unsigned modeAfter;
+  } cases[] = {
+      {"own file", 1000, 1000, 1000, 0604, 1000, 1000, 0604},
+      {"root, another user's set-ID file", 0, 2000, 3000, 06755, 2000, 3000, 06755},
+      {"another user's file in the user's group", 1000, 2000, 1000, 06755, 1000, 1000, 02755},
+      {"own file in a group the user is not in", 1000, 1000, 3000, 06644, 1000, 1000, 04644},
+      {"sticky bit stays anyway", 1000, 2000, 3000, 01644, 1000, 1000, 01644},
+  };
+  for (const auto& test : cases) {
+    for (bool inPlace : {true, false}) {
+      MemoryDisk disk;
+      disk.setIdentity(test.user, 1000);
+      disk.addFile("in.idx", kIndex, test.mode, test.owner, test.group);
+      disk.addFile("out.idx", kOld, test.mode | 0222, test.owner, test.group);
+      disk.setInput("y\n");
+      std::vector<std::string> arguments{"in.idx"};
+      if (!inPlace) arguments.push_back("out.idx");
+      std::string result = inPlace ? "in.idx" : "out.idx";
+      unsigned writable = inPlace ? 0 : 0222;
+      EXPECT_EQ(runCleaner(disk, arguments), 0) << test.name << disk.output();
+      EXPECT_EQ(disk.content(result), kCleaned) << test.name;
+      EXPECT_EQ(disk.mode(result), test.modeAfter | writable) << test.name << " " << inPlace;
+      EXPECT_EQ(disk.owner(result), test.ownerAfter) << test.name;
+      EXPECT_EQ(disk.group(result), test.groupAfter) << test.name;
+      EXPECT_EQ(disk.names(), (Names{"in.idx", "out.idx"})) << test.name;
+    }
   }
 }
 
-TEST(CleanerRunFaultsTest, StaleTemporaryLinkOrDeviceIsNeverWrittenThrough) {
-  Scene link;
-  link.disk.addFile("victim", "keep");
-  link.disk.addSymlink(kTemporary, "victim");
-  EXPECT_EQ(link.run({"in.idx"}), 1);
-  EXPECT_EQ(link.disk.output(),
-            kBanner + kQuestion + "\n" + "open error: output file " + kTemporary + "\n");
-  EXPECT_EQ(link.disk.content("victim"), "keep");
-  EXPECT_EQ(link.disk.content("in.idx"), kIndex);
+TEST(CleanerRunFaultsTest, NewOutFileGetsTheModeOfANewFile) {
+  Scene setup(kIndex, 0600);
+  EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 0);
+  EXPECT_EQ(setup.disk.mode("out.idx"), 0644u);  // 0666 less the umask
+}
 
-  Scene device;
-  device.disk.addDevice(kTemporary, false);
-  EXPECT_EQ(device.run({"in.idx"}), 1);
-  EXPECT_TRUE(device.disk.exists(kTemporary));
-  EXPECT_EQ(device.disk.content(kTemporary), "");
+TEST(CleanerRunFaultsTest, FailedRenameKeepsTheIndexAndTheCleanedText) {
+  Scene over;
+  over.disk.failAt(Operation::Rename, 1);
+  EXPECT_EQ(over.run({"in.idx"}), 1);
+  EXPECT_EQ(over.disk.output(), over.overwriting() + "Error overwriting input file!\n" +
+                                    "The cleaned index is in " + kInPlace + "\n");
+  EXPECT_EQ(over.disk.content("in.idx"), kIndex);
+  EXPECT_EQ(over.disk.content(kInPlace), kCleaned);
+  EXPECT_EQ(over.disk.mode(kInPlace), 0640u);
+
+  // Into an out-file it is a write failure, and the temporary file goes.
+  Scene named;
+  named.disk.addFile("out.idx", kOld);
+  named.disk.failAt(Operation::Rename, 1);
+  EXPECT_EQ(named.run({"in.idx", "out.idx"}), 1);
+  EXPECT_EQ(named.disk.output(),
+            kBanner + "Cleaning in.idx ...\nError writing file out.idx" + kIoError);
+  EXPECT_EQ(named.disk.names(), (Names{"in.idx", "out.idx"}));
+  EXPECT_EQ(named.disk.content("out.idx"), kOld);
+}
+
+TEST(CleanerRunFaultsTest, OutputThatCannotBePreparedIsAnOpenError) {
+  struct {
+    Operation operation;
+    bool inPlace;
+  } cases[] = {
+      {Operation::Create, true},   {Operation::Create, false},   {Operation::SetMode, true},
+      {Operation::SetMode, false}, {Operation::CanWrite, false},
+  };
+  for (const auto& test : cases) {
+    Scene setup;
+    setup.disk.addFile("out.idx", kOld);
+    setup.disk.failAt(test.operation, 1);
+    std::vector<std::string> arguments{"in.idx"};
+    if (!test.inPlace) arguments.push_back("out.idx");
+    EXPECT_EQ(setup.run(arguments), 1);
+    std::string asked = test.inPlace ? kQuestion + "\n" : "";
+    std::string shown = test.inPlace ? "in.idx" : "out.idx";
+    EXPECT_EQ(setup.disk.output(), kBanner + asked + "open error: output file " + shown + kIoError)
+        << static_cast<int>(test.operation);
+    EXPECT_EQ(setup.disk.names(), (Names{"in.idx", "out.idx"}));
+    EXPECT_EQ(setup.disk.content("out.idx"), kOld);
+    EXPECT_EQ(setup.disk.openHandles(), 0);
+  }
+}
+
+TEST(CleanerRunFaultsTest, OutFileThatMayNotBeWrittenIsRefusedButTheIndexMayBeReplaced) {
+  Scene named;
+  named.disk.addFile("out.idx", kOld, 0444);
+  EXPECT_EQ(named.run({"in.idx", "out.idx"}), 1);
+  EXPECT_EQ(named.disk.output(), kBanner + "open error: output file out.idx: Permission denied\n");
+  EXPECT_EQ(named.disk.content("out.idx"), kOld);
+
+  Scene over(kIndex, 0444);
+  EXPECT_EQ(over.run({"in.idx"}), 0);
+  EXPECT_EQ(over.disk.content("in.idx"), kCleaned);
+  EXPECT_EQ(over.disk.mode("in.idx"), 0444u);
+}
+
+// Other files of the directory are never reused, emptied or followed: an old temporary name, a
+// link or device under it, and a file that has the name the run tries first.
+TEST(CleanerRunFaultsTest, FilesAlreadyInTheDirectoryAreLeftAlone) {
+  Scene setup;
+  setup.disk.addFile("victim", "keep");
+  setup.disk.addSymlink("KORSWEEP.$$$", "victim");
+  setup.disk.addDevice("KORSWEEP.dev", false);
+  setup.disk.addFile(kInPlace, "planted");
+  EXPECT_EQ(setup.run({"in.idx"}), 0);
+  EXPECT_EQ(setup.disk.output(), setup.overwriting() + "Cleaned file is in.idx\n" + kReport);
+  EXPECT_EQ(setup.disk.content("in.idx"), kCleaned);
+  EXPECT_EQ(setup.disk.content("victim"), "keep");
+  EXPECT_EQ(setup.disk.content(kInPlace), "planted");
+  EXPECT_EQ(setup.disk.names(),
+            (Names{"KORSWEEP.$$$", kInPlace, "KORSWEEP.dev", "in.idx", "victim"}));
+}
+
+// A name that is a link: the file it leads to is replaced and the link stays; a link that
+// leads nowhere gets its target created.
+TEST(CleanerRunFaultsTest, LinksAreFollowedToTheFileTheyLeadTo) {
+  Scene over;
+  over.disk.addSymlink("link.idx", "in.idx");
+  EXPECT_EQ(over.run({"link.idx"}), 0);
+  EXPECT_EQ(over.disk.content("in.idx"), kCleaned);
+  EXPECT_EQ(over.disk.content("link.idx"), "in.idx");  // still the link
+
+  Scene named;
+  named.disk.addDirectory("d");
+  named.disk.addFile("d/real.idx", kOld, 0600);
+  named.disk.addSymlink("d/out.idx", "real.idx");
+  named.disk.addSymlink("dangling", "d/new.idx");
+  EXPECT_EQ(named.run({"in.idx", "d/out.idx"}), 0);
+  EXPECT_EQ(named.disk.content("d/real.idx"), kCleaned);
+  EXPECT_EQ(named.disk.mode("d/real.idx"), 0600u);
+  EXPECT_EQ(named.run({"in.idx", "dangling"}), 0);
+  EXPECT_EQ(named.disk.content("d/new.idx"), kCleaned);
+  EXPECT_EQ(named.disk.names(),
+            (Names{"d", "d/new.idx", "d/out.idx", "d/real.idx", "dangling", "in.idx"}));
+}
+
+TEST(CleanerRunFaultsTest, IndexThatIsNoRegularFileIsNotOverwritten) {
+  Scene setup;
+  setup.disk.addDevice("tty", false);
+  EXPECT_EQ(setup.run({"tty"}), 1);
+  EXPECT_EQ(setup.disk.output(),
+            kBanner + kQuestion + "\n" + "open error: output file tty: Not a regular file\n");
+  EXPECT_EQ(setup.disk.calls(Operation::Open), 0u);
+}
+
+TEST(CleanerRunFaultsTest, FailedAllocationEndsTheRunAndLeavesNothing) {
+  struct {
+    Operation operation;
+    std::string tail;
+  } cases[] = {
+      {Operation::Write, "Cleaning in.idx ...\nNot enough memory\n"},
+      {Operation::Sync, "Cleaning in.idx ...\nNot enough memory\n"},
+      {Operation::Create, "Not enough memory\n"},
+  };
+  for (const auto& test : cases) {
+    Scene setup;
+    setup.disk.addFile("out.idx", kOld);
+    setup.disk.runOutOfMemoryAt(test.operation, 1);
+    EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
+    EXPECT_EQ(setup.disk.output(), kBanner + test.tail);
+    EXPECT_EQ(setup.disk.names(), (Names{"in.idx", "out.idx"}));
+    EXPECT_EQ(setup.disk.content("out.idx"), kOld);
+    EXPECT_EQ(setup.disk.openHandles(), 0);
+  }
 }
 
 // A realistic index, long enough that reads and writes move it in several pieces.
@@ -153,62 +318,105 @@ std::string longFirstLine() {
   return text;
 }
 
-// One of the runs the loops make fail: into an out-file, over the index, into a device.
+// One of the runs the loops make fail: into an out-file that is there already, over the index
+// (by its name, or as root through a link to another user's file), into a device.
 struct FaultScene {
-  enum Target { OutFile, Overwrite, Device } target;
+  enum Target { OutFile, Overwrite, OverwriteLink, Device } target;
   std::string index = kBigIndex;
 
+  bool inPlace() const { return target == Overwrite || target == OverwriteLink; }
+  std::string named() const { return target == OverwriteLink ? "link.idx" : "in.idx"; }
   std::vector<std::string> arguments() const {
-    if (target == Overwrite) return {"in.idx"};
+    if (inPlace()) return {named()};
     return {"in.idx", target == Device ? "tty" : "out.idx"};
   }
-  std::string outputName() const {
-    return target == Overwrite ? kTemporary : target == Device ? "tty" : "out.idx";
+  // The name messages give the output.
+  std::string outputShown() const {
+    return inPlace() ? named() : target == Device ? "tty" : "out.idx";
   }
   int run(MemoryDisk& disk) const {
-    disk.addFile("in.idx", index, 0640);
+    if (target == OverwriteLink) {
+      disk.setIdentity(0, 0);
+      disk.addFile("in.idx", index, 0640, 2000, 3000);
+      disk.addSymlink("link.idx", "in.idx");
+    } else {
+      disk.addFile("in.idx", index, 0640);
+    }
     if (target == Device) disk.addDevice("tty", false);
+    if (target == OutFile) disk.addFile("out.idx", kOld, 0600);
     disk.setInput("y\n");
     disk.limitTransfer(1000);
     return runCleaner(disk, arguments());
   }
+  // Where the cleaned text is after a run that succeeded.
+  std::string result() const { return inPlace() ? "in.idx" : target == Device ? "" : "out.idx"; }
 };
 
 struct Outcome {
   int status = 0;
-  std::string tail;     // the end of standard output; empty: the complete run's
-  bool output = false;  // the cleaned text stays in the output file
+  std::string tail;            // the end of standard output; empty: the complete run's
+  bool keptTemporary = false;  // the cleaned text stays in the temporary file
 };
+
+bool isTemporary(const std::string& name) {
+  return name.rfind("KORSWEEP.", 0) == 0 || name.rfind("out.idx.", 0) == 0;
+}
 
 // What the failure of trace[at], and of nothing else, leads to.
 Outcome expectedOutcome(const FaultScene& scene,
                         const std::vector<std::pair<Operation, std::string>>& trace, size_t at) {
   auto [operation, name] = trace[at];
-  const std::string output = scene.outputName();
-  bool firstRead = true;
-  for (size_t i = 0; i < at; ++i) firstRead = firstRead && trace[i].first != Operation::Read;
-  bool index = name == "in.idx";
+  const std::string output = scene.outputShown();
+  const std::string openInput = "open error: input file " + scene.named() + kIoError;
+  const std::string openOutput = "open error: output file " + output + kIoError;
+  const std::string cleaning = "Cleaning " + scene.named() + " ...\n";
+  bool readBefore = false;
+  int statsSinceRead = 0;
+  bool opened = false;
+  for (size_t i = 0; i < at; ++i) {
+    readBefore = readBefore || trace[i].first == Operation::Read;
+    opened = opened || trace[i].first == Operation::Open;
+    if (readBefore && trace[i].first == Operation::Stat) ++statsSinceRead;
+  }
+  bool index = name == scene.named();
   switch (operation) {
     case Operation::Open:
-      return {1, index ? "open error: input file in.idx\n"
-                       : "open error: output file " + output + "\n"};
+      return {1, index ? openInput : openOutput};
     case Operation::Stat:
-      // Without its description the index file cannot be used; the output's matters only for
-      // deleting it after a failure, and a stat of a file that does not exist yet changes nothing.
-      if (index) return {1, "open error: input file in.idx\n"};
-      return {};
+      if (isTemporary(name)) return {1, openOutput};
+      // Before the open: only to refuse a device for the overwrite; the open then tells.
+      if (!opened) return {};
+      if (!readBefore) return {1, openInput};
+      // The out-file is looked at first to refuse the index file under another name; that it
+      // cannot be looked at means it is not there.
+      if (!scene.inPlace() && statsSinceRead == 0) return {};
+      return {1, openOutput};
+    case Operation::ReadLink:
+    case Operation::CanWrite:
+    case Operation::Create:
+    case Operation::SetMode:
+      return {1, openOutput};
+    case Operation::SetOwner:
+      return {};  // the group alone then, or nothing: no failure
     case Operation::Read:
-      if (firstRead) return {1, "open error: input file in.idx\n"};
-      return {1, "Cleaning in.idx ...\nError reading file in.idx\n"};
+      if (!readBefore) return {1, openInput};
+      return {1, cleaning + "Error reading file " + scene.named() + kIoError};
+    case Operation::Sync:
+      if (name == ".") return {};  // after the rename, which has happened
+      return {1, cleaning + "Error writing file " + output + kIoError};
     case Operation::Write:
-      return {1, "Cleaning in.idx ...\nError writing file " + output + "\n"};
+      return {1, cleaning + "Error writing file " + output + kIoError};
     case Operation::Close:
       // Closing the index file, which was only read, cannot lose anything.
       if (index) return {};
-      return {1, "Cleaning in.idx ...\nError writing file " + output + "\n"};
-    case Operation::Chmod:
+      return {1, cleaning + "Error writing file " + output + kIoError};
     case Operation::Rename:
-      return {1, "Cleaning in.idx ...\nError overwriting input file!\n", true};
+      if (scene.inPlace()) {
+        return {1,
+                cleaning + "Error overwriting input file!\nThe cleaned index is in " + name + "\n",
+                true};
+      }
+      return {1, cleaning + "Error writing file " + output + kIoError};
     case Operation::Unlink:
     case Operation::Any:
       break;
@@ -222,66 +430,77 @@ bool endsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool endsWithFailure(const std::string& output, const std::string& name) {
-  for (const std::string& tail :
-       {std::string("open error: input file in.idx\n"), "open error: output file " + name + "\n",
-        std::string("Error reading file in.idx\n"), "Error writing file " + name + "\n",
-        std::string("Error overwriting input file!\n")}) {
-    if (endsWith(output, tail)) return true;
+// The last line names the failure and its reason.
+bool endsWithFailure(const std::string& output, const FaultScene& scene) {
+  std::string last = output.substr(output.rfind('\n', output.size() - 2) + 1);
+  for (const std::string& start : {"open error: input file " + scene.named() + ": ",
+                                   "open error: output file " + scene.outputShown() + ": ",
+                                   "Error reading file " + scene.named() + ": ",
+                                   "Error writing file " + scene.outputShown() + ": "}) {
+    if (last.rfind(start, 0) == 0 && last.size() > start.size() + 1) return true;
   }
-  return false;
+  return last.rfind("The cleaned index is in KORSWEEP.", 0) == 0 &&
+         endsWith(output, "Error overwriting input file!\n" + last);
 }
 
 // Fails the Nth operation of the kind for N = 1, 2, ... until a run meets no fault; returns
 // how many fault points the loop met.
 int cleanerFaultLoop(const FaultScene& scene, Operation kind, bool fromThereOn) {
   MemoryDisk plain;
-  EXPECT_EQ(scene.run(plain), 0);
-  const std::string cleaned =
-      plain.content(scene.target == FaultScene::Overwrite ? "in.idx" : scene.outputName());
-  std::vector<std::pair<Operation, std::string>> trace;
-  for (const auto& entry : plain.fileTrace()) {
-    if (kind == Operation::Any || entry.first == kind) trace.push_back(entry);
+  EXPECT_EQ(scene.run(plain), 0) << plain.output();
+  const std::string cleaned = plain.content(scene.result());
+  // The operations the loop makes fail, by their place in the whole run.
+  const auto& trace = plain.fileTrace();
+  std::vector<size_t> points;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (kind == Operation::Any || trace[i].first == kind) points.push_back(i);
   }
-  const std::string output = scene.outputName();
+  const Names original = [&] {
+    MemoryDisk disk;
+    disk.failFileOperation(Operation::Open, 1, true);  // a run that changes nothing
+    scene.run(disk);
+    return disk.names();
+  }();
   int met = 0;
   for (unsigned nth = 1;; ++nth) {
     MemoryDisk disk;
     disk.failFileOperation(kind, nth, fromThereOn);
     int status = scene.run(disk);
     if (!disk.faultMet()) {
-      EXPECT_EQ(nth, trace.size() + 1) << "fault points not all met";
+      EXPECT_EQ(nth, points.size() + 1) << "fault points not all met";
       break;
     }
     ++met;
     std::string where = std::string(fromThereOn ? "from " : "at ") + std::to_string(nth) +
                         " of kind " + std::to_string(static_cast<int>(kind)) + " on " +
-                        trace[nth - 1].second + " into " + output;
+                        trace[points[nth - 1]].second + " into " + scene.outputShown();
     EXPECT_EQ(disk.openHandles(), 0) << where;
-    EXPECT_EQ(disk.permissions("in.idx"), 0640u) << where;
-    if (scene.target == FaultScene::Device) {
-      EXPECT_TRUE(disk.exists("tty")) << where;
-    }
-    bool left = scene.target != FaultScene::Device && disk.exists(output);
+    EXPECT_EQ(disk.mode("in.idx"), 0640u) << where;
     if (status == 0) {
       EXPECT_EQ(disk.output(), plain.output()) << where;
       EXPECT_EQ(disk.names(), plain.names()) << where;
-      EXPECT_EQ(disk.content(scene.target == FaultScene::Overwrite ? "in.idx" : output), cleaned)
-          << where;
+      EXPECT_EQ(disk.content(scene.result()), cleaned) << where;
     } else {
       EXPECT_EQ(disk.content("in.idx"), scene.index) << where;
+      if (scene.target == FaultScene::OutFile) {
+        EXPECT_EQ(disk.content("out.idx"), kOld) << where;
+      }
       EXPECT_EQ(disk.output().find("Cleaned file is"), std::string::npos) << where;
     }
+    Names left;
+    for (const std::string& name : disk.names()) {
+      if (isTemporary(name)) left.push_back(name);
+    }
     if (!fromThereOn) {
-      Outcome expected = expectedOutcome(scene, trace, nth - 1);
+      Outcome expected = expectedOutcome(scene, trace, points[nth - 1]);
       EXPECT_EQ(status, expected.status) << where << disk.output();
       if (!expected.tail.empty()) {
         EXPECT_TRUE(endsWith(disk.output(), expected.tail)) << where << disk.output();
       }
-      if (status != 0 && scene.target != FaultScene::Device) {
-        EXPECT_EQ(left, expected.output) << where;
-        if (expected.output) {
-          EXPECT_EQ(disk.content(output), cleaned) << where;
+      if (status != 0) {
+        EXPECT_EQ(left.size(), expected.keptTemporary ? 1u : 0u) << where;
+        if (expected.keptTemporary && left.size() == 1) {
+          EXPECT_EQ(disk.content(left[0]), cleaned) << where;
         }
       }
       continue;
@@ -290,31 +509,35 @@ int cleanerFaultLoop(const FaultScene& scene, Operation kind, bool fromThereOn) 
     // failure that matters.
     if (status == 0) continue;
     EXPECT_EQ(status, 1) << where;
-    EXPECT_TRUE(endsWithFailure(disk.output(), output)) << where << disk.output();
-    if (!left) continue;
-    // What may stay: the cleaned text after a failed replacement, or a file whose removal failed
-    // or whose kind could not be told.
-    bool replacement = endsWith(disk.output(), "Error overwriting input file!\n");
-    bool undeletable = disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat);
-    EXPECT_TRUE(undeletable || (replacement && disk.content(output) == cleaned)) << where;
+    EXPECT_TRUE(endsWithFailure(disk.output(), scene)) << where << disk.output();
+    if (left.empty()) {
+      EXPECT_EQ(disk.names(), original) << where;
+      continue;
+    }
+    // What may stay: the cleaned text after a failed replacement, or a file whose removal failed.
+    bool replacement = endsWith(disk.output(), "The cleaned index is in " + left[0] + "\n");
+    EXPECT_EQ(left.size(), 1u) << where;
+    EXPECT_TRUE(disk.faultMetOn(Operation::Unlink) ||
+                (replacement && disk.content(left[0]) == cleaned))
+        << where;
   }
   return met;
 }
 
 // Whichever operation fails, once or from there on, the index file is either cleaned as asked
-// or left exactly as it was, the run says what failed, no handle stays open, a device is never
-// removed and no half-written output stays behind.
+// or left exactly as it was, an out-file that stood there keeps its text, the run says what
+// failed and why, no handle stays open, a device is never removed and no half-written output
+// or temporary file stays behind.
 TEST(CleanerRunFaultsTest, EveryFailingFileOperation) {
   int points = 0;
-  for (FaultScene::Target target :
-       {FaultScene::OutFile, FaultScene::Overwrite, FaultScene::Device}) {
-    for (Operation kind :
-         {Operation::Any, Operation::Open, Operation::Read, Operation::Write, Operation::Close,
-          Operation::Rename, Operation::Unlink, Operation::Stat, Operation::Chmod}) {
+  for (FaultScene::Target target : {FaultScene::OutFile, FaultScene::Overwrite,
+                                    FaultScene::OverwriteLink, FaultScene::Device}) {
+    for (int kind = 0; kind < MemoryDisk::kOperations; ++kind) {
       for (bool fromThereOn : {false, true}) {
-        points += cleanerFaultLoop({target}, kind, fromThereOn);
+        points += cleanerFaultLoop({target}, static_cast<Operation>(kind), fromThereOn);
         if (target == FaultScene::OutFile) {
-          points += cleanerFaultLoop({target, longFirstLine()}, kind, fromThereOn);
+          points += cleanerFaultLoop({target, longFirstLine()}, static_cast<Operation>(kind),
+                                     fromThereOn);
         }
       }
     }

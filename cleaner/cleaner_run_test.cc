@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -146,7 +147,7 @@ TEST(CleanerCommandLineTest, NamesAreUsedAndShownAsTyped) {
 
   auto other = korsweep({"IN.IDX", "out.idx"}, {{"in.idx", kIndex}});
   EXPECT_EQ(other.status, 1);
-  EXPECT_EQ(other.output, kBanner + "open error: input file IN.IDX\n");
+  EXPECT_EQ(other.output, kBanner + "open error: input file IN.IDX: No such file or directory\n");
 }
 
 // --- Contents ---
@@ -294,7 +295,7 @@ TEST(CleanerContentsTest, PipeWithALongFirstLine) {
   }
 }
 
-TEST(CleanerContentsTest, CleaningErrorDeletesTheOutput) {
+TEST(CleanerContentsTest, CleaningErrorLeavesTheOutputAsItWas) {
   struct {
     std::string index;
     std::string message;
@@ -304,11 +305,13 @@ TEST(CleanerContentsTest, CleaningErrorDeletesTheOutput) {
       {"#ENDCOMMENT\n", "Error: Unexpected #ENDCOMMENT directive\n"},
   };
   for (const auto& test : cases) {
-    // A named out-file, even one that stood there before, goes.
+    // A named out-file that stood there before keeps its text; a new one is not made.
     auto named = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}, {"out.idx", "old"}});
     EXPECT_EQ(named.status, 1);
     EXPECT_EQ(named.output, kBanner + cleaning("in.idx") + test.message);
-    EXPECT_EQ(named.files, (Files{{"in.idx", test.index}}));
+    EXPECT_EQ(named.files, (Files{{"in.idx", test.index}, {"out.idx", "old"}}));
+    auto fresh = korsweep({"in.idx", "out.idx"}, {{"in.idx", test.index}});
+    EXPECT_EQ(fresh.files, (Files{{"in.idx", test.index}}));
 
     auto over = korsweep({"in.idx"}, {{"in.idx", test.index}}, "y\n");
     EXPECT_EQ(over.status, 1);
@@ -349,10 +352,11 @@ TEST(CleanerOverwriteTest, Answers) {
   }
 }
 
-TEST(CleanerOverwriteTest, StaleRegularTemporaryFileIsReused) {
-  auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}, {kTemporary, "stale text\n"}}, "y");
+// Another user's file under the old fixed temporary name is neither used nor touched.
+TEST(CleanerOverwriteTest, PlantedTemporaryNameIsLeftAlone) {
+  auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}, {kTemporary, "planted text\n"}}, "y");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.files, (Files{{"in.idx", kCleaned}}));
+  EXPECT_EQ(result.files, (Files{{"in.idx", kCleaned}, {kTemporary, "planted text\n"}}));
 }
 
 mode_t modeOf(const std::string& path) {
@@ -377,67 +381,66 @@ TEST(CleanerOverwriteTest, RenamesOverTheIndexAndKeepsItsPermissions) {
   EXPECT_EQ(harness::readFile(place.file("keep.idx")), kIndex);
 }
 
-TEST(CleanerOverwriteTest, FailedRenameLeavesTheIndexFile) {
-  // The temporary file lies in the working directory; a rename to another file system fails.
-  const char* elsewhere = "/dev/shm";
-  struct stat shm, tmp;
-  harness::TempDir work;
-  if (stat(elsewhere, &shm) != 0 || stat(work.path().c_str(), &tmp) != 0 ||
-      shm.st_dev == tmp.st_dev || access(elsewhere, W_OK) != 0) {
-    GTEST_SKIP() << "no second file system to rename across";
+// The temporary file lies beside the index, so an index on another file system than the
+// working directory is replaced like any other.
+TEST(CleanerOverwriteTest, IndexOnAnotherFileSystemIsCleanedInPlace) {
+  harness::TempDir scratch;
+  std::string mountPoint = scratch.file("fs");
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+  if (mount("korsweep-test", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   }
-  std::string index = std::string(elsewhere) + "/korsweep-test-" + std::to_string(getpid());
+  std::string index = mountPoint + "/in.idx";
   harness::writeFile(index, kIndex);
-  auto result = korsweep({index}, {}, "y\n");
-  std::string left = harness::readFile(index);
-  unlink(index.c_str());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            kBanner + kQuestion + "\n" + cleaning(index) + "Error overwriting input file!\n");
-  EXPECT_EQ(left, kIndex);
-  EXPECT_EQ(result.files, (Files{{kTemporary, kCleaned}}));
+  auto result = korsweep({index}, {{"here.txt", "x"}}, "y\n");
+  Files there = harness::readTree(mountPoint);
+  umount2(mountPoint.c_str(), MNT_DETACH);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + cleaning(index) + report(index, 9, 8, 2));
+  EXPECT_EQ(there, (Files{{"in.idx", kCleaned}}));
+  EXPECT_EQ(result.files, (Files{{"here.txt", "x"}}));
 }
 
-TEST(CleanerOverwriteTest, StaleTemporaryFileThatIsNoRegularFileIsRefused) {
+// Whatever stands under the old fixed temporary name stays as it is, and is never written
+// through; the index is cleaned all the same.
+TEST(CleanerOverwriteTest, OtherFilesUnderTheOldTemporaryNameAreLeftAlone) {
   struct {
     const char* name;
-    std::function<void(const std::string&)> prepare;
+    std::function<bool(const std::string&)> plant;
   } cases[] = {
       {"symbolic link",
-       [](const std::string& dir) {
-         ASSERT_EQ(symlink("victim.txt", (dir + "/" + kTemporary).c_str()), 0);
-       }},
+       [](const std::string& at) { return symlink("victim.txt", at.c_str()) == 0; }},
       {"dangling symbolic link",
-       [](const std::string& dir) {
-         ASSERT_EQ(symlink("nothing.txt", (dir + "/" + kTemporary).c_str()), 0);
-       }},
-      {"pipe",
-       [](const std::string& dir) {
-         ASSERT_EQ(mkfifo((dir + "/" + kTemporary).c_str(), 0644), 0);
-       }},
-      {"directory",
-       [](const std::string& dir) { ASSERT_EQ(mkdir((dir + "/" + kTemporary).c_str(), 0755), 0); }},
+       [](const std::string& at) { return symlink("nothing.txt", at.c_str()) == 0; }},
+      {"pipe", [](const std::string& at) { return mkfifo(at.c_str(), 0644) == 0; }},
+      {"directory", [](const std::string& at) { return mkdir(at.c_str(), 0755) == 0; }},
+      {"device",
+       [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
   for (const auto& test : cases) {
-    auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}, {"victim.txt", "keep me\n"}}, "y\n",
-                           test.prepare);
-    EXPECT_EQ(result.status, 1) << test.name;
-    EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + "open error: output file KORSWEEP.$$$\n")
+    harness::TempDir place;
+    std::string index = place.file("in.idx");
+    harness::writeFile(index, kIndex);
+    harness::writeFile(place.file("victim.txt"), "keep me\n");
+    std::string planted = place.file(kTemporary);
+    if (!test.plant(planted)) {
+      ADD_FAILURE() << "cannot make a " << test.name;
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(planted.c_str(), &before), 0);
+    auto result = korsweep({index}, {}, "y\n");
+    EXPECT_EQ(result.status, 0) << test.name;
+    EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + cleaning(index) + report(index, 9, 8, 2))
         << test.name;
-    EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"victim.txt", "keep me\n"}})) << test.name;
+    EXPECT_EQ(harness::readTree(place.path()),
+              (Files{{"in.idx", kCleaned}, {"victim.txt", "keep me\n"}}))
+        << test.name;
+    struct stat after;
+    ASSERT_EQ(lstat(planted.c_str(), &after), 0) << test.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << test.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << test.name;
   }
-}
-
-TEST(CleanerOverwriteTest, StaleTemporaryDeviceIsRefused) {
-  harness::TempDir probe;
-  std::string node = probe.file("null");
-  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot mknod";
-  auto result = korsweep({"in.idx"}, {{"in.idx", kIndex}}, "y\n", [](const std::string& dir) {
-    ASSERT_EQ(mknod((dir + "/" + kTemporary).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  });
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, kBanner + kQuestion + "\n" + "open error: output file KORSWEEP.$$$\n");
-  EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
 }
 
 // --- Files that cannot be used ---
@@ -445,20 +448,30 @@ TEST(CleanerOverwriteTest, StaleTemporaryDeviceIsRefused) {
 TEST(CleanerFaultsTest, IndexFileCannotBeOpened) {
   auto missing = korsweep({"none.idx", "out.idx"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output, kBanner + "open error: input file none.idx\n");
+  EXPECT_EQ(missing.output,
+            kBanner + "open error: input file none.idx: No such file or directory\n");
   EXPECT_EQ(missing.files, Files{});
 
   auto directory = korsweep({"sub", "out.idx"}, {}, "", [](const std::string& dir) {
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   });
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.output, kBanner + "open error: input file sub\n");
+  EXPECT_EQ(directory.output, kBanner + "open error: input file sub: Is a directory\n");
   EXPECT_EQ(directory.files, Files{});
 
   auto overwriteMissing = korsweep({"none.idx"}, {}, "y\n");
   EXPECT_EQ(overwriteMissing.status, 1);
-  EXPECT_EQ(overwriteMissing.output,
-            kBanner + kQuestion + "\n" + "open error: input file none.idx\n");
+  EXPECT_EQ(
+      overwriteMissing.output,
+      kBanner + kQuestion + "\n" + "open error: input file none.idx: No such file or directory\n");
+
+  // Only a regular file is replaced.
+  auto overwriteDirectory = korsweep({"sub"}, {}, "y\n", [](const std::string& dir) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  });
+  EXPECT_EQ(overwriteDirectory.status, 1);
+  EXPECT_EQ(overwriteDirectory.output,
+            kBanner + kQuestion + "\n" + "open error: output file sub: Not a regular file\n");
   EXPECT_EQ(overwriteMissing.files, Files{});
 }
 
@@ -468,13 +481,14 @@ TEST(CleanerFaultsTest, UnreadableIndexFile) {
       korsweep({"in.idx", "out.idx"}, {{"in.idx", kIndex}}, "",
                [](const std::string& dir) { ASSERT_EQ(chmod((dir + "/in.idx").c_str(), 0), 0); });
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, kBanner + "open error: input file in.idx\n");
+  EXPECT_EQ(result.output, kBanner + "open error: input file in.idx: Permission denied\n");
 }
 
 TEST(CleanerFaultsTest, OutFileCannotBeCreated) {
   auto result = korsweep({"in.idx", "nodir/out.idx"}, {{"in.idx", kIndex}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, kBanner + "open error: output file nodir/out.idx\n");
+  EXPECT_EQ(result.output,
+            kBanner + "open error: output file nodir/out.idx: No such file or directory\n");
   EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
 }
 
@@ -490,25 +504,23 @@ TEST(CleanerFaultsTest, OutFileThatIsTheIndexFileIsRefused) {
         << out;
     EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}, {"hard.idx", kIndex}})) << out;
   }
-  // Overwriting an index file that is itself the temporary file, or a hard link of it.
+  // Overwriting in place never meets the index under the temporary name: an index named like
+  // the old fixed one, or with a hard link of that name, is cleaned like any other.
   auto itself = korsweep({kTemporary}, {{kTemporary, kIndex}}, "y\n");
-  EXPECT_EQ(itself.status, 1);
-  EXPECT_EQ(itself.output, kBanner + kQuestion + "\n" + "open error: output file " + kTemporary +
-                               " is the index file\n");
-  EXPECT_EQ(itself.files, (Files{{kTemporary, kIndex}}));
+  EXPECT_EQ(itself.status, 0);
+  EXPECT_EQ(itself.files, (Files{{kTemporary, kCleaned}}));
   auto linked = korsweep({"in.idx"}, {{"in.idx", kIndex}}, "y\n", [](const std::string& dir) {
     ASSERT_EQ(link((dir + "/in.idx").c_str(), (dir + "/" + kTemporary).c_str()), 0);
   });
-  EXPECT_EQ(linked.status, 1);
-  EXPECT_EQ(linked.output, kBanner + kQuestion + "\n" + "open error: output file " + kTemporary +
-                               " is the index file\n");
-  EXPECT_EQ(linked.files, (Files{{"in.idx", kIndex}, {kTemporary, kIndex}}));
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.files, (Files{{"in.idx", kCleaned}, {kTemporary, kIndex}}));
 }
 
 TEST(CleanerFaultsTest, WriteFailureIsReportedAndTheDeviceKept) {
   auto result = korsweep({"in.idx", "/dev/full"}, {{"in.idx", kIndex}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + "Error writing file /dev/full\n");
+  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") +
+                               "Error writing file /dev/full: No space left on device\n");
   EXPECT_EQ(result.files, (Files{{"in.idx", kIndex}}));
   struct stat info;
   ASSERT_EQ(stat("/dev/full", &info), 0);
@@ -519,7 +531,7 @@ TEST(CleanerFaultsTest, WriteFailureIsReportedAndTheDeviceKept) {
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.output, kBanner + cleaning("in.idx") +
                              "Error: Unexpected #ENDCOMMENT directive\n"
-                             "Error writing file /dev/full\n");
+                             "Error writing file /dev/full: No space left on device\n");
 }
 
 TEST(CleanerFaultsTest, NullDeviceIsAnOutFileLikeAnyOther) {

@@ -6,10 +6,11 @@ namespace korsweep {
 
 Console::Console(Disk& disk)
     : disk_(disk),
-      output_(disk, Disk::kStandardOutput, LineEnd::Lf, kBufferSize),
-      terminal_(disk.isTerminal(Disk::kStandardOutput)) {}
+      output_(disk, disk.standardOutput(), LineEnd::Lf, kBufferSize),
+      terminal_(disk.isTerminal(disk.standardOutput())) {}
 
 void Console::write(std::string_view text) {
+  if (!text.empty()) lineOpen_ = text.back() != '\n';
   if (!terminal_) return output_.write(text);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -32,7 +33,7 @@ void Console::writeNumber(std::uint64_t number) {
 int Console::readChar() {
   flush();
   char c;
-  if (disk_.read(Disk::kStandardInput, &c, 1) != 1) return kEndOfInput;
+  if (disk_.read(disk_.standardInput(), &c, 1) != 1) return kEndOfInput;
   return static_cast<unsigned char>(c);
 }
 

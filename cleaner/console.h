@@ -20,11 +20,16 @@ class Console {
 
   void write(std::string_view text);
   void writeNumber(std::uint64_t number);
-  void endLine() { output_.endLine(); }
+  void endLine() {
+    output_.endLine();
+    lineOpen_ = false;
+  }
   void writeLine(std::string_view text) {
     write(text);
     endLine();
   }
+  // Whether text stands on the current line.
+  bool lineOpen() const { return lineOpen_; }
   void flush() { output_.flush(); }
 
   // The next character of standard input, or kEndOfInput at its end or on an error.
@@ -36,6 +41,7 @@ class Console {
   Disk& disk_;
   LineWriter output_;
   bool terminal_;
+  bool lineOpen_ = false;
 };
 
 }  // namespace korsweep

@@ -11,44 +11,63 @@
 namespace korsweep {
 
 struct FileInfo {
+  bool exists = false;
   bool isRegular = false;
   bool isDirectory = false;
+  bool isLink = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  unsigned permissions = 0;  // the mode's permission bits, 07777
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  unsigned mode = 0;  // 07777
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
 class Disk {
  public:
-  // Handles that are open from the start.
-  static constexpr int kStandardInput = 0;
-  static constexpr int kStandardOutput = 1;
-
   virtual ~Disk() = default;
 
-  // Each open returns a handle, or -1.
+  // Each open returns a handle, or -1 and lastError() tells why.
   virtual int openForReading(const std::string& name) = 0;
-  // Creates the file or empties it.
-  virtual int createForWriting(const std::string& name) = 0;
-  // Like createForWriting, but refuses a symbolic link and anything that is not a regular
-  // file, before emptying it and without blocking on a pipe.
-  virtual int createRegularFile(const std::string& name) = 0;
+  // Opens the name itself, creating it or emptying it: for outputs written directly.
+  virtual int openForWriting(const std::string& name) = 0;
+  // Creates directory + prefix + six random letters and digits, exclusively and without
+  // following a link, with the mode narrowed by the umask; name receives the whole name.
+  // An empty directory is the working directory.
+  virtual int createTemporary(const std::string& directory, const std::string& prefix,
+                              unsigned mode, std::string& name) = 0;
 
   // Bytes read, 0 at the end of the input, or -1.
   virtual ssize_t read(int handle, char* buffer, std::size_t size) = 0;
   // Bytes written (at least one), or -1.
   virtual ssize_t write(int handle, const char* data, std::size_t size) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool sync(int handle) = 0;
   virtual bool close(int handle) = 0;
 
   // Replaces `to` if it exists.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool unlink(const std::string& name) = 0;
+  // Makes the renames in the directory last; "." is the working directory.
+  virtual bool syncDirectory(const std::string& directory) = 0;
   // With followLinks false, a symbolic link is described itself.
   virtual bool stat(const std::string& name, bool followLinks, FileInfo& info) = 0;
   virtual bool fstat(int handle, FileInfo& info) = 0;
-  virtual bool chmod(int handle, unsigned permissions) = 0;
+  virtual bool readLink(const std::string& name, std::string& target) = 0;
+  // Whether the process may write the existing file.
+  virtual bool canWrite(const std::string& name) = 0;
+  virtual bool setMode(int handle, unsigned mode) = 0;
+  // owner or group may be -1: left as it is.
+  virtual bool setOwner(int handle, uid_t owner, gid_t group) = 0;
   // Whether the handle is a terminal that takes escape sequences.
   virtual bool isTerminal(int handle) = 0;
+  // The error number of the last operation that failed.
+  virtual int lastError() = 0;
+
+  // Handles that are open from the start.
+  virtual int standardInput() = 0;
+  virtual int standardOutput() = 0;
 };
 
 }  // namespace korsweep

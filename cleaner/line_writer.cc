@@ -22,6 +22,7 @@ void LineWriter::writeThrough(const char* data, std::size_t size) {
     ssize_t put = disk_.write(handle_, data, size);
     if (put <= 0) {
       failed_ = true;
+      error_ = disk_.lastError();
       return;
     }
     data += put;

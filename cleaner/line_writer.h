@@ -30,6 +30,8 @@ class LineWriter {
   // Flushes and closes the handle; false if either failed. The handle is closed in any case.
   bool close();
   bool failed() const { return failed_; }
+  // The error number of the failed write, 0 before one.
+  int error() const { return error_; }
   std::string_view lineEnd() const { return lineEnd_; }
   // For a style that is only known once the first line has been read.
   void setLineEnd(LineEnd lineEnd);
@@ -44,6 +46,7 @@ class LineWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace korsweep

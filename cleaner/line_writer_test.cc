@@ -14,7 +14,7 @@ TEST(LineWriterTest, ShortWritesAndSmallBuffersLoseNothing) {
     for (std::size_t bufferSize : {1, 4, 1024}) {
       MemoryDisk disk;
       disk.limitTransfer(limit);
-      int handle = disk.createForWriting("out");
+      int handle = disk.openForWriting("out");
       LineWriter writer(disk, handle, LineEnd::CrLf, bufferSize);
       writer.writeLine("first");
       writer.write("sec");
@@ -28,7 +28,7 @@ TEST(LineWriterTest, ShortWritesAndSmallBuffersLoseNothing) {
 
 TEST(LineWriterTest, FailureIsKeptAndReportedAtClose) {
   MemoryDisk disk;
-  int handle = disk.createForWriting("out");
+  int handle = disk.openForWriting("out");
   disk.failAt(MemoryDisk::Operation::Write, 1);
   LineWriter writer(disk, handle, LineEnd::Lf, 4);
   writer.writeLine("abcdef");  // larger than the buffer: written through, and fails
@@ -41,7 +41,7 @@ TEST(LineWriterTest, FailureIsKeptAndReportedAtClose) {
 
 TEST(LineWriterTest, FailedCloseIsReported) {
   MemoryDisk disk;
-  int handle = disk.createForWriting("out");
+  int handle = disk.openForWriting("out");
   disk.failAt(MemoryDisk::Operation::Close, 1);
   LineWriter writer(disk, handle, LineEnd::Lf);
   writer.writeLine("x");

@@ -2,45 +2,53 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace korsweep {
 
 namespace {
 constexpr int kMaxLinkDepth = 8;
-}
+constexpr unsigned kUmask = 022;
+constexpr int kNameAttempts = 100;
+constexpr unsigned kSetIds = 06000;
+}  // namespace
 
 MemoryDisk::MemoryDisk() {
   handles_.resize(2);
-  handles_[kStandardInput] = {makeNode(Kind::Device), "", 0, true, false};
-  handles_[kStandardOutput] = {makeNode(Kind::Device), "", 0, false, true};
+  handles_[0] = {makeNode(Kind::Device), "", 0, true, false};
+  handles_[1] = {makeNode(Kind::Device), "", 0, false, true};
 }
 
 std::shared_ptr<MemoryDisk::Node> MemoryDisk::makeNode(Kind kind) {
   auto node = std::make_shared<Node>();
   node->kind = kind;
   node->inode = nextInode_++;
+  node->owner = user_;
+  node->group = group_;
   return node;
 }
 
-void MemoryDisk::addFile(const std::string& name, const std::string& content,
-                         unsigned permissions) {
+void MemoryDisk::addFile(const std::string& name, const std::string& content, unsigned mode,
+                         uid_t owner, gid_t group) {
   auto node = makeNode(Kind::Regular);
   node->data = content;
-  node->permissions = permissions;
+  node->mode = mode;
+  node->owner = owner;
+  node->group = group;
   nodes_[name] = node;
 }
 
 void MemoryDisk::addDirectory(const std::string& name) {
   auto node = makeNode(Kind::Directory);
-  node->permissions = 0755;
+  node->mode = 0755;
   nodes_[name] = node;
 }
 
 void MemoryDisk::addSymlink(const std::string& name, const std::string& target) {
   auto node = makeNode(Kind::Symlink);
   node->data = target;
-  node->permissions = 0777;
+  node->mode = 0777;
   nodes_[name] = node;
 }
 
@@ -51,8 +59,13 @@ void MemoryDisk::addHardLink(const std::string& name, const std::string& existin
 void MemoryDisk::addDevice(const std::string& name, bool writesFail) {
   auto node = makeNode(Kind::Device);
   node->writesFail = writesFail;
-  node->permissions = 0666;
+  node->mode = 0666;
   nodes_[name] = node;
+}
+
+void MemoryDisk::setIdentity(uid_t user, gid_t group) {
+  user_ = user;
+  group_ = group;
 }
 
 bool MemoryDisk::exists(const std::string& name) const {
@@ -64,9 +77,19 @@ std::string MemoryDisk::content(const std::string& name) const {
   return node ? node->data : std::string();
 }
 
-unsigned MemoryDisk::permissions(const std::string& name) const {
+unsigned MemoryDisk::mode(const std::string& name) const {
   auto node = find(name, false);
-  return node ? node->permissions : 0;
+  return node ? node->mode : 0;
+}
+
+uid_t MemoryDisk::owner(const std::string& name) const {
+  auto node = find(name, false);
+  return node ? node->owner : 0;
+}
+
+gid_t MemoryDisk::group(const std::string& name) const {
+  auto node = find(name, false);
+  return node ? node->group : 0;
 }
 
 std::vector<std::string> MemoryDisk::names() const {
@@ -80,13 +103,25 @@ int MemoryDisk::openHandles() const {
                                         [](const OpenFile& file) { return file.node != nullptr; }));
 }
 
+std::string MemoryDisk::temporaryLetters(unsigned nth) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t mix = (nth + 1) * 0x9E3779B97F4A7C15u;
+  std::string letters;
+  for (int i = 0; i < 6; ++i) {
+    mix ^= mix >> 29;
+    mix *= 0xBF58476D1CE4E5B9u;
+    letters += kAlphabet[(mix >> 40) % 62];
+  }
+  return letters;
+}
+
 void MemoryDisk::setInput(const std::string& input) {
-  handles_[kStandardInput].node->data = input;
-  handles_[kStandardInput].position = 0;
+  handles_[0].node->data = input;
+  handles_[0].position = 0;
 }
 
 const std::string& MemoryDisk::output() const {
-  return handles_[kStandardOutput].node->data;
+  return handles_[1].node->data;
 }
 
 void MemoryDisk::failAt(Operation operation, unsigned nth) {
@@ -128,11 +163,16 @@ bool MemoryDisk::fails(Operation operation, const std::string& name) {
   }
   unsigned own = ++calls_[static_cast<int>(operation)];
   unsigned any = ++calls_[static_cast<int>(Operation::Any)];
+  if (outOfMemoryAt_ != 0 && (outOfMemoryOn_ == Operation::Any ? any : own) == outOfMemoryAt_ &&
+      (outOfMemoryOn_ == Operation::Any || outOfMemoryOn_ == operation)) {
+    throw std::bad_alloc();
+  }
   for (const auto& [faulty, nth] : faults_) {
     if ((faulty == operation && nth == own) || (faulty == Operation::Any && nth == any)) {
       hit = true;
     }
   }
+  if (hit) error_ = faultError_;
   return hit;
 }
 
@@ -175,34 +215,48 @@ MemoryDisk::OpenFile* MemoryDisk::handleFile(int handle) {
 int MemoryDisk::openForReading(const std::string& name) {
   if (fails(Operation::Open, name)) return -1;
   auto node = find(name, true);
-  if (!node) return -1;
+  if (!node) return failWith(ENOENT, -1);
   return openNode(node, name, true, false);
 }
 
-int MemoryDisk::createForWriting(const std::string& name) {
+int MemoryDisk::openForWriting(const std::string& name) {
   if (fails(Operation::Open, name)) return -1;
   std::string key = resolveName(name);
-  if (key.empty()) return -1;
+  if (key.empty()) return failWith(ELOOP, -1);
   auto& slot = nodes_[key];
-  if (!slot) slot = makeNode(Kind::Regular);
-  if (slot->kind == Kind::Directory) return -1;
+  if (!slot) {
+    slot = makeNode(Kind::Regular);
+    slot->mode = 0666 & ~kUmask;
+  }
+  if (slot->kind == Kind::Directory) return failWith(EISDIR, -1);
   if (slot->kind == Kind::Regular) slot->data.clear();
   return openNode(slot, name, false, true);
 }
 
-int MemoryDisk::createRegularFile(const std::string& name) {
-  if (fails(Operation::Open, name)) return -1;
-  auto& slot = nodes_[name];
-  if (!slot) slot = makeNode(Kind::Regular);
-  if (slot->kind != Kind::Regular) return -1;
-  slot->data.clear();
-  return openNode(slot, name, false, true);
+int MemoryDisk::createTemporary(const std::string& directory, const std::string& prefix,
+                                unsigned mode, std::string& name) {
+  if (fails(Operation::Create, directory + prefix)) return -1;
+  if (!directory.empty()) {
+    auto place = find(directory.substr(0, directory.size() - 1), true);
+    if (!place) return failWith(ENOENT, -1);
+    if (place->kind != Kind::Directory) return failWith(ENOTDIR, -1);
+  }
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = directory + prefix + temporaryLetters(nextTemporary_++);
+    if (nodes_.count(name) != 0) continue;  // never reused, never followed
+    auto node = makeNode(Kind::Regular);
+    node->mode = mode & ~kUmask & 0777;
+    nodes_[name] = node;
+    return openNode(node, name, false, true);
+  }
+  return failWith(EEXIST, -1);
 }
 
 ssize_t MemoryDisk::read(int handle, char* buffer, std::size_t size) {
   if (fails(Operation::Read, handle)) return -1;
   OpenFile* file = handleFile(handle);
-  if (!file || !file->readable || file->node->kind == Kind::Directory) return -1;
+  if (!file || !file->readable) return failWith(EBADF, -1);
+  if (file->node->kind == Kind::Directory) return failWith(EISDIR, -1);
   const std::string& data = file->node->data;
   std::size_t count = std::min(size, data.size() - std::min(file->position, data.size()));
   if (transferLimit_ != 0) count = std::min(count, transferLimit_);
@@ -214,15 +268,24 @@ ssize_t MemoryDisk::read(int handle, char* buffer, std::size_t size) {
 ssize_t MemoryDisk::write(int handle, const char* data, std::size_t size) {
   if (fails(Operation::Write, handle)) return -1;
   OpenFile* file = handleFile(handle);
-  if (!file || !file->writable || file->node->writesFail) return -1;
+  if (!file || !file->writable) return failWith(EBADF, -1);
+  if (file->node->writesFail) return failWith(ENOSPC, -1);
   std::size_t count = transferLimit_ != 0 ? std::min(size, transferLimit_) : size;
   file->node->data.append(data, count);
   return static_cast<ssize_t>(count);
 }
 
+bool MemoryDisk::sync(int handle) {
+  if (fails(Operation::Sync, handle)) return false;
+  OpenFile* file = handleFile(handle);
+  if (!file) return failWith(EBADF, false);
+  if (file->node->kind != Kind::Regular) return failWith(EINVAL, false);
+  return true;
+}
+
 bool MemoryDisk::close(int handle) {
   OpenFile* file = handleFile(handle);
-  if (!file) return false;
+  if (!file) return failWith(EBADF, false);
   bool failed = fails(Operation::Close, handle);
   file->node = nullptr;  // closed even when the close reports a failure
   return !failed;
@@ -231,9 +294,11 @@ bool MemoryDisk::close(int handle) {
 bool MemoryDisk::rename(const std::string& from, const std::string& to) {
   if (fails(Operation::Rename, from)) return false;
   auto found = nodes_.find(from);
-  if (found == nodes_.end()) return false;
+  if (found == nodes_.end()) return failWith(ENOENT, false);
   auto target = nodes_.find(to);
-  if (target != nodes_.end() && target->second->kind == Kind::Directory) return false;
+  if (target != nodes_.end() && target->second->kind == Kind::Directory) {
+    return failWith(EISDIR, false);
+  }
   auto node = found->second;
   nodes_.erase(found);
   nodes_[to] = node;
@@ -243,47 +308,96 @@ bool MemoryDisk::rename(const std::string& from, const std::string& to) {
 bool MemoryDisk::unlink(const std::string& name) {
   if (fails(Operation::Unlink, name)) return false;
   auto found = nodes_.find(name);
-  if (found == nodes_.end() || found->second->kind == Kind::Directory) return false;
+  if (found == nodes_.end()) return failWith(ENOENT, false);
+  if (found->second->kind == Kind::Directory) return failWith(EISDIR, false);
   nodes_.erase(found);
   return true;
 }
 
-namespace {
-FileInfo describeNode(bool regular, bool directory, std::uint64_t inode, unsigned permissions) {
+bool MemoryDisk::syncDirectory(const std::string& directory) {
+  if (fails(Operation::Sync, directory)) return false;
+  if (directory == ".") return true;
+  auto node = find(directory, true);
+  if (!node) return failWith(ENOENT, false);
+  return node->kind == Kind::Directory || failWith(ENOTDIR, false);
+}
+
+FileInfo MemoryDisk::describe(const Node& node) const {
   FileInfo info;
-  info.isRegular = regular;
-  info.isDirectory = directory;
+  info.exists = true;
+  info.isRegular = node.kind == Kind::Regular;
+  info.isDirectory = node.kind == Kind::Directory;
+  info.isLink = node.kind == Kind::Symlink;
   info.device = 1;
-  info.inode = inode;
-  info.permissions = permissions;
+  info.inode = node.inode;
+  info.size = node.data.size();
+  info.mode = node.mode;
+  info.owner = node.owner;
+  info.group = node.group;
   return info;
 }
-}  // namespace
 
 bool MemoryDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
+  info = FileInfo{};
   if (fails(Operation::Stat, name)) return false;
+  if (followLinks && resolveName(name).empty()) return failWith(ELOOP, false);
   auto node = find(name, followLinks);
-  if (!node) return false;
-  info = describeNode(node->kind == Kind::Regular, node->kind == Kind::Directory, node->inode,
-                      node->permissions);
+  if (!node) return failWith(ENOENT, false);
+  info = describe(*node);
   return true;
 }
 
 bool MemoryDisk::fstat(int handle, FileInfo& info) {
+  info = FileInfo{};
   if (fails(Operation::Stat, handle)) return false;
   OpenFile* file = handleFile(handle);
-  if (!file) return false;
-  const Node& node = *file->node;
-  info = describeNode(node.kind == Kind::Regular, node.kind == Kind::Directory, node.inode,
-                      node.permissions);
+  if (!file) return failWith(EBADF, false);
+  info = describe(*file->node);
   return true;
 }
 
-bool MemoryDisk::chmod(int handle, unsigned permissions) {
-  if (fails(Operation::Chmod, handle)) return false;
+bool MemoryDisk::readLink(const std::string& name, std::string& target) {
+  if (fails(Operation::ReadLink, name)) return false;
+  auto node = find(name, false);
+  if (!node) return failWith(ENOENT, false);
+  if (node->kind != Kind::Symlink) return failWith(EINVAL, false);
+  target = node->data;
+  return true;
+}
+
+bool MemoryDisk::canWrite(const std::string& name) {
+  if (fails(Operation::CanWrite, name)) return false;
+  auto node = find(name, true);
+  if (!node) return failWith(ENOENT, false);
+  if (user_ == 0) return true;
+  unsigned bit = node->owner == user_ ? 0200 : node->group == group_ ? 020 : 02;
+  return (node->mode & bit) != 0 || failWith(EACCES, false);
+}
+
+bool MemoryDisk::setMode(int handle, unsigned mode) {
+  if (fails(Operation::SetMode, handle)) return false;
   OpenFile* file = handleFile(handle);
-  if (!file) return false;
-  file->node->permissions = permissions & 07777;
+  if (!file) return failWith(EBADF, false);
+  if (user_ != 0 && file->node->owner != user_) return failWith(EPERM, false);
+  file->node->mode = mode & 07777;
+  return true;
+}
+
+// As on Linux: only user 0 gives a file away or to a group it is not in, and a change of owner
+// or group clears the set-user-ID and set-group-ID bits.
+bool MemoryDisk::setOwner(int handle, uid_t owner, gid_t group) {
+  if (fails(Operation::SetOwner, handle)) return false;
+  OpenFile* file = handleFile(handle);
+  if (!file) return failWith(EBADF, false);
+  Node& node = *file->node;
+  bool ownerAllowed = owner == static_cast<uid_t>(-1) || owner == node.owner;
+  bool groupAllowed = group == static_cast<gid_t>(-1) || group == group_;
+  if (user_ != 0 && !(node.owner == user_ && ownerAllowed && groupAllowed)) {
+    return failWith(EPERM, false);
+  }
+  if (owner != static_cast<uid_t>(-1)) node.owner = owner;
+  if (group != static_cast<gid_t>(-1)) node.group = group;
+  node.mode &= ~kSetIds;
   return true;
 }
 

@@ -1,12 +1,17 @@
-// Disk in memory, for tests and fuzzing. Names are plain keys: there are no directories
-// to walk and no paths to resolve, beyond symbolic links from one key to another. Any
-// operation can be made to fail, and transfers can be cut short as on a pipe.
+// Disk in memory, for tests and fuzzing. Names are plain keys: a name "d/x" lies in the
+// directory "d" only as far as creating temporary files goes, and symbolic links lead from one
+// key to another. Any operation can be made to fail with a chosen error number, and transfers
+// can be cut short as on a pipe.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleaner/disk.h"
@@ -15,34 +20,66 @@ namespace korsweep {
 
 class MemoryDisk : public Disk {
  public:
-  enum class Operation { Any, Open, Read, Write, Close, Rename, Unlink, Stat, Chmod };
+  enum class Operation {
+    Any,
+    Open,
+    Create,
+    Read,
+    Write,
+    Sync,
+    Close,
+    Rename,
+    Unlink,
+    Stat,
+    ReadLink,
+    CanWrite,
+    SetMode,
+    SetOwner,
+  };
+  static constexpr int kOperations = 14;
+  static constexpr uid_t kUser = 1000;
+  static constexpr gid_t kGroup = 1000;
 
   MemoryDisk();
 
-  void addFile(const std::string& name, const std::string& content, unsigned permissions = 0644);
+  void addFile(const std::string& name, const std::string& content, unsigned mode = 0644,
+               uid_t owner = kUser, gid_t group = kGroup);
   void addDirectory(const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
   void addHardLink(const std::string& name, const std::string& existing);
   // A character device: writes fail like /dev/full's, or are kept for inspection.
   void addDevice(const std::string& name, bool writesFail);
+  // The process's user and group; user 0 may do anything.
+  void setIdentity(uid_t user, gid_t group);
 
   bool exists(const std::string& name) const;
   std::string content(const std::string& name) const;  // empty when missing
-  unsigned permissions(const std::string& name) const;
+  unsigned mode(const std::string& name) const;
+  uid_t owner(const std::string& name) const;
+  gid_t group(const std::string& name) const;
   std::vector<std::string> names() const;
   int openHandles() const;  // not counting standard input and output
+  // The six characters of the nth temporary name (from 0) that createTemporary tries.
+  static std::string temporaryLetters(unsigned nth);
 
   void setInput(const std::string& input);
   // Standard output is then a terminal.
   void setTerminal(bool terminal) { terminal_ = terminal; }
   const std::string& output() const;
 
+  // The error number an injected failure gives; EIO at first.
+  void setFaultError(int error) { faultError_ = error; }
   // The nth call (counting from 1) of the operation fails; Any counts every call.
   void failAt(Operation operation, unsigned nth);
   // Every call of the operation on the file of this name fails; a handle has the name it
   // was opened by.
   void failOn(Operation operation, const std::string& name);
   unsigned calls(Operation operation) const;
+  // The nth call of the operation throws std::bad_alloc, as an allocation in it would.
+  void runOutOfMemoryAt(Operation operation, unsigned nth) {
+    outOfMemoryOn_ = operation;
+    outOfMemoryAt_ = nth;
+  }
   // Counts operations on named files only (not standard input or output) of the given kind,
   // or of every kind with Any, from 1: number nth fails, and with fromThereOn every one after.
   void failFileOperation(Operation operation, unsigned nth, bool fromThereOn);
@@ -57,25 +94,36 @@ class MemoryDisk : public Disk {
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
 
-  bool isTerminal(int handle) override { return terminal_ && handle == kStandardOutput; }
+  bool isTerminal(int handle) override { return terminal_ && handle == 1; }
   int openForReading(const std::string& name) override;
-  int createForWriting(const std::string& name) override;
-  int createRegularFile(const std::string& name) override;
+  int openForWriting(const std::string& name) override;
+  int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
+                      std::string& name) override;
   ssize_t read(int handle, char* buffer, std::size_t size) override;
   ssize_t write(int handle, const char* data, std::size_t size) override;
+  bool sync(int handle) override;
   bool close(int handle) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool unlink(const std::string& name) override;
+  bool syncDirectory(const std::string& directory) override;
   bool stat(const std::string& name, bool followLinks, FileInfo& info) override;
   bool fstat(int handle, FileInfo& info) override;
-  bool chmod(int handle, unsigned permissions) override;
+  bool readLink(const std::string& name, std::string& target) override;
+  bool canWrite(const std::string& name) override;
+  bool setMode(int handle, unsigned mode) override;
+  bool setOwner(int handle, uid_t owner, gid_t group) override;
+  int lastError() override { return error_; }
+  int standardInput() override { return 0; }
+  int standardOutput() override { return 1; }
 
  private:
   enum class Kind { Regular, Directory, Symlink, Device };
   struct Node {
     Kind kind = Kind::Regular;
     std::string data;  // contents, or a link's target
-    unsigned permissions = 0644;
+    unsigned mode = 0644;
+    uid_t owner = kUser;
+    gid_t group = kGroup;
     bool writesFail = false;
     std::uint64_t inode = 0;
   };
@@ -86,16 +134,22 @@ class MemoryDisk : public Disk {
     bool readable = false;
     bool writable = false;
   };
-  static constexpr int kOperations = 9;
 
   bool fails(Operation operation, const std::string& name);
   bool fileFault(Operation operation, const std::string& name);
   bool fails(Operation operation, int handle);
+  // Sets the error number; returns `result`.
+  template <typename T>
+  T failWith(int error, T result) {
+    error_ = error;
+    return result;
+  }
   std::shared_ptr<Node> makeNode(Kind kind);
   std::shared_ptr<Node> find(const std::string& name, bool followLinks) const;
   std::string resolveName(const std::string& name) const;
   int openNode(std::shared_ptr<Node> node, const std::string& name, bool readable, bool writable);
   OpenFile* handleFile(int handle);
+  FileInfo describe(const Node& node) const;
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::vector<OpenFile> handles_;
@@ -112,6 +166,13 @@ class MemoryDisk : public Disk {
   std::vector<std::pair<Operation, std::string>> fileTrace_;
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;
+  unsigned nextTemporary_ = 0;
+  Operation outOfMemoryOn_ = Operation::Any;
+  unsigned outOfMemoryAt_ = 0;
+  uid_t user_ = kUser;
+  gid_t group_ = kGroup;
+  int faultError_ = EIO;
+  int error_ = 0;
 };
 
 }  // namespace korsweep

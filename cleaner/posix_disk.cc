@@ -1,6 +1,7 @@
 #include "cleaner/posix_disk.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,58 +9,98 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "cleaner/run_surroundings.h"
 
 namespace korsweep {
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr int kNameAttempts = 100;
 
 FileInfo describe(const struct stat& status) {
   FileInfo info;
+  info.exists = true;
   info.isRegular = S_ISREG(status.st_mode);
   info.isDirectory = S_ISDIR(status.st_mode);
+  info.isLink = S_ISLNK(status.st_mode);
   info.device = status.st_dev;
   info.inode = status.st_ino;
-  info.permissions = status.st_mode & 07777;
+  info.size = static_cast<std::uint64_t>(status.st_size);
+  info.modifiedNanoseconds =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  info.mode = status.st_mode & 07777;
+  info.owner = status.st_uid;
+  info.group = status.st_gid;
   return info;
 }
 
-int openRetrying(const std::string& name, int flags) {
+int openRetrying(const std::string& name, int flags, mode_t mode = kNewFileMode) {
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-int refuse(int fd, int error) {
-  ::close(fd);
-  errno = error;
-  return -1;
+// Six letters and digits; random enough that another run never picks the same name at once,
+// and exclusive creation takes care of the rest.
+std::string randomLetters() {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::uint64_t mix = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+                               static_cast<std::uint64_t>(time(nullptr));
+    for (unsigned char& byte : bytes) {
+      mix = mix * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string letters;
+  for (unsigned char byte : bytes) letters += kAlphabet[byte % 62];
+  return letters;
 }
 
 }  // namespace
 
+template <typename T>
+T PosixDisk::failed(T result) {
+  error_ = errno;
+  return result;
+}
+
 int PosixDisk::openForReading(const std::string& name) {
-  return openRetrying(name, O_RDONLY);
+  int fd = openRetrying(name, O_RDONLY);
+  return fd >= 0 ? fd : failed(-1);
 }
 
-int PosixDisk::createForWriting(const std::string& name) {
-  return openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
+int PosixDisk::openForWriting(const std::string& name) {
+  int fd = openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
+  return fd >= 0 ? fd : failed(-1);
 }
 
-int PosixDisk::createRegularFile(const std::string& name) {
-  // No O_TRUNC: whatever stands there is emptied only once it has proved a regular file.
-  int fd = openRetrying(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return refuse(fd, errno);
-  if (!S_ISREG(status.st_mode)) return refuse(fd, EINVAL);
-  if (::ftruncate(fd, 0) != 0) return refuse(fd, errno);
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(fd, errno);
-  return fd;
+int PosixDisk::createTemporary(const std::string& directory, const std::string& prefix,
+                               unsigned mode, std::string& name) {
+  SignalsHeld held;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = directory + prefix + randomLetters();
+    int slot = rememberTemporary(name);
+    if (slot < 0) {
+      errno = ENAMETOOLONG;
+      return failed(-1);
+    }
+    int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      armTemporary(slot);
+      return fd;
+    }
+    releaseTemporary(slot);
+    if (errno != EEXIST) return failed(-1);
+  }
+  return failed(-1);
 }
 
 ssize_t PosixDisk::read(int handle, char* buffer, std::size_t size) {
@@ -67,7 +108,7 @@ ssize_t PosixDisk::read(int handle, char* buffer, std::size_t size) {
   do {
     got = ::read(handle, buffer, size);
   } while (got < 0 && errno == EINTR);
-  return got;
+  return got >= 0 ? got : failed(got);
 }
 
 ssize_t PosixDisk::write(int handle, const char* data, std::size_t size) {
@@ -76,42 +117,83 @@ ssize_t PosixDisk::write(int handle, const char* data, std::size_t size) {
     put = ::write(handle, data, size);
   } while (put < 0 && errno == EINTR);
   if (put == 0) {
-    errno = EIO;
-    return -1;
+    errno = ENOSPC;
+    put = -1;
   }
-  return put;
+  return put > 0 ? put : failed(put);
+}
+
+bool PosixDisk::sync(int handle) {
+  return ::fsync(handle) == 0 || failed(false);
 }
 
 // Not retried on EINTR: on Linux the descriptor is gone either way.
 bool PosixDisk::close(int handle) {
-  return ::close(handle) == 0;
+  return ::close(handle) == 0 || failed(false);
 }
 
 bool PosixDisk::rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  SignalsHeld held;
+  if (std::rename(from.c_str(), to.c_str()) != 0) return failed(false);
+  forgetTemporary(from);
+  return true;
 }
 
 bool PosixDisk::unlink(const std::string& name) {
-  return ::unlink(name.c_str()) == 0;
+  SignalsHeld held;
+  bool done = ::unlink(name.c_str()) == 0;
+  if (done || errno == ENOENT) forgetTemporary(name);
+  return done || failed(false);
+}
+
+bool PosixDisk::syncDirectory(const std::string& directory) {
+  int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return failed(false);
+  bool synced = ::fsync(fd) == 0 || failed(false);
+  ::close(fd);
+  return synced;
 }
 
 bool PosixDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
   struct stat status;
+  info = FileInfo{};
   int result = followLinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status);
-  if (result != 0) return false;
+  if (result != 0) return failed(false);
   info = describe(status);
   return true;
 }
 
 bool PosixDisk::fstat(int handle, FileInfo& info) {
   struct stat status;
-  if (::fstat(handle, &status) != 0) return false;
+  info = FileInfo{};
+  if (::fstat(handle, &status) != 0) return failed(false);
   info = describe(status);
   return true;
 }
 
-bool PosixDisk::chmod(int handle, unsigned permissions) {
-  return ::fchmod(handle, static_cast<mode_t>(permissions)) == 0;
+bool PosixDisk::readLink(const std::string& name, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t length = ::readlink(name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return failed(false);
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool PosixDisk::canWrite(const std::string& name) {
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || failed(false);
+}
+
+bool PosixDisk::setMode(int handle, unsigned mode) {
+  return ::fchmod(handle, static_cast<mode_t>(mode)) == 0 || failed(false);
+}
+
+bool PosixDisk::setOwner(int handle, uid_t owner, gid_t group) {
+  return ::fchown(handle, owner, group) == 0 || failed(false);
 }
 
 // TERM unset or "dumb" says the terminal takes no escape sequences.

@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.addFile("in", index);
   disk.limitTransfer(data[2] % 8);  // 0: no limit
   int in = disk.openForReading("in");
-  int out = disk.createForWriting("out");
+  int out = disk.openForWriting("out");
   LineReader reader(disk, in, readBuffer);
   if (!reader.start()) abort();
   LineWriter writer(disk, out, reader.lineEnd(), writeBuffer);

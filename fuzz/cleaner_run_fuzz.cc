@@ -1,8 +1,11 @@
-// A whole cleaner run on any index, into an out-file, a device or over the index, with a file
-// operation failing (once or from there on) as the input decides: the run either ends as the
-// same run without the fault does, or fails with status 1, a failure message, the index as it
-// was and no output left behind, except where the fault itself leaves one (a failed unlink, a
-// stat that cannot tell a regular file, a failed replacement keeping the cleaned text).
+// A whole cleaner run on any index, into an out-file (new, already there, or behind a link), a
+// device or over the index (by its name or through a link, as the user or as root over another
+// user's file), with a file operation failing (once or from there on, with an error number) as
+// the input decides: the run either ends as the same run without the fault does, or fails with
+// status 1, a failure message with its reason, the index and any out-file as they were and no
+// temporary file left behind, except where the fault itself leaves one (a failed removal, a
+// failed replacement keeping the cleaned text).
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,38 +19,47 @@ using Operation = MemoryDisk::Operation;
 
 namespace {
 
-const std::string kTemporary = "KORSWEEP.$$$";
-constexpr unsigned kPermissions = 0640;
+constexpr unsigned kMode = 0640;
+const std::string kOld = "an earlier run's text\n";
 
 struct Setup {
   bool overwrite = false;
   bool device = false;
   bool deviceFails = false;
+  bool outFileThere = false;
+  bool throughLink = false;
+  bool root = false;
   std::vector<std::string> arguments;
   std::string index;
+  std::string resultName;  // where the cleaned text goes
 };
 
 struct Outcome {
   int status = 0;
   std::string output;
   std::vector<std::string> names;
-  std::string result;  // the cleaned text where the run put it
+  std::string result;
   std::string indexNow;
-  unsigned permissions = 0;
+  std::string outFileNow;
+  unsigned mode = 0;
   int openHandles = 0;
 };
 
 Outcome run(const Setup& setup, MemoryDisk& disk) {
-  disk.addFile("in.idx", setup.index, kPermissions);
+  if (setup.root) disk.setIdentity(0, 0);
+  disk.addFile("in.idx", setup.index, kMode, 2000, 3000);
   if (setup.device) disk.addDevice("dev", setup.deviceFails);
+  if (setup.outFileThere) disk.addFile("out.idx", kOld, 0600);
+  if (setup.throughLink) disk.addSymlink("link.idx", setup.overwrite ? "in.idx" : "out.idx");
   disk.setInput("y\n");
   Outcome outcome;
   outcome.status = runCleaner(disk, setup.arguments);
   outcome.output = disk.output();
   outcome.names = disk.names();
   outcome.indexNow = disk.content("in.idx");
-  outcome.result = setup.overwrite ? outcome.indexNow : disk.content(setup.arguments[1]);
-  outcome.permissions = disk.permissions("in.idx");
+  outcome.outFileNow = disk.content("out.idx");
+  outcome.result = disk.content(setup.resultName);
+  outcome.mode = disk.mode("in.idx");
   outcome.openHandles = disk.openHandles();
   return outcome;
 }
@@ -57,16 +69,34 @@ bool endsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool endsWithFailure(const std::string& output, const std::string& outputName) {
-  const std::string tails[] = {
-      "open error: input file in.idx\n",    "open error: output file " + outputName + "\n",
-      "Error reading file in.idx\n",        "Error writing file " + outputName + "\n",
-      "Error overwriting input file!\n",    "Nested comment\n",
-      "Unexpected #ENDCOMMENT directive\n", "Unexpected end-of-file (unterminated comment)\n"};
-  for (const std::string& tail : tails) {
-    if (endsWith(output, tail)) return true;
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The last line names the failure (with a reason where the failure is the system's).
+bool endsWithFailure(const std::string& output, const std::string& indexShown,
+                     const std::string& outputShown) {
+  if (output.empty() || output.back() != '\n') return false;
+  std::size_t lineStart = output.rfind('\n', output.size() - 2);
+  std::string last = output.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+  for (const std::string& start :
+       {"open error: input file " + indexShown + ": ",
+        "open error: output file " + outputShown + ": ", "Error reading file " + indexShown + ": ",
+        "Error writing file " + outputShown + ": "}) {
+    if (startsWith(last, start) && last.size() > start.size() + 1) return true;
+  }
+  if (startsWith(last, "The cleaned index is in KORSWEEP.")) {
+    return endsWith(output, "Error overwriting input file!\n" + last);
+  }
+  for (const char* filter : {"Error: Nested comment\n", "Error: Unexpected #ENDCOMMENT directive\n",
+                             "Error: Unexpected end-of-file (unterminated comment)\n"}) {
+    if (last == filter) return true;
   }
   return false;
+}
+
+bool isTemporary(const std::string& name) {
+  return startsWith(name, "KORSWEEP.") || startsWith(name, "out.idx.");
 }
 
 }  // namespace
@@ -77,8 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.overwrite = data[0] & 2;
   setup.device = !setup.overwrite && (data[0] & 4);
   setup.deviceFails = data[0] & 8;
-  setup.arguments = {"in.idx"};
-  if (!setup.overwrite) setup.arguments.push_back(setup.device ? "dev" : "out.idx");
+  setup.outFileThere = !setup.overwrite && !setup.device && (data[0] & 32);
+  setup.throughLink = !setup.device && (data[0] & 64);
+  setup.root = data[0] & 128;
+  std::string named = setup.overwrite && setup.throughLink ? "link.idx" : "in.idx";
+  setup.arguments = {named};
+  if (!setup.overwrite) {
+    setup.arguments.push_back(setup.device ? "dev" : setup.throughLink ? "link.idx" : "out.idx");
+  }
   if (data[0] & 1) setup.arguments.push_back("/C");
   setup.index.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
   // Bit 4: the first byte 1 stands for 70,000 copies of the byte after it, a line longer than
@@ -87,47 +123,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char fill = at + 1 < setup.index.size() ? setup.index[at + 1] : 'x';
     setup.index.replace(at, 1, std::string(70000, fill));
   }
-  const std::string outputName = setup.overwrite ? kTemporary : setup.arguments[1];
+  setup.resultName = setup.overwrite ? "in.idx" : setup.device ? "dev" : "out.idx";
+  const std::string outputShown = setup.overwrite ? named : setup.arguments[1];
 
   MemoryDisk plain;
   Outcome expected = run(setup, plain);
-  static const Operation kinds[] = {Operation::Any,    Operation::Open,  Operation::Read,
-                                    Operation::Write,  Operation::Close, Operation::Rename,
-                                    Operation::Unlink, Operation::Stat,  Operation::Chmod};
+  static const int kErrors[] = {EIO, ENOSPC, EACCES, EFBIG, EDQUOT, EROFS, ENAMETOOLONG, EXDEV};
   MemoryDisk disk;
-  disk.failFileOperation(kinds[(data[2] >> 1) % 9], data[1], data[2] & 1);
+  disk.setFaultError(kErrors[data[2] >> 5]);
+  disk.failFileOperation(static_cast<Operation>(((data[2] >> 1) & 15) % MemoryDisk::kOperations),
+                         data[1], data[2] & 1);
   Outcome got = run(setup, disk);
 
   if (got.openHandles != 0 || expected.openHandles != 0) abort();
   if (got.indexNow != setup.index && !(got.status == 0 && setup.overwrite)) abort();
-  if (got.permissions != kPermissions) abort();
+  if (got.mode != kMode) abort();
   if (setup.device && !disk.exists("dev")) abort();
-  if (!disk.faultMet()) {
+  if (setup.throughLink && disk.content("link.idx") != plain.content("link.idx")) abort();
+  if (setup.outFileThere && got.status != 0 && got.outFileNow != kOld) abort();
+  if (!disk.faultMet() || got.status == 0) {
+    // No fault, or one that could not matter (a stat of a file not there yet, say).
     if (got.status != expected.status || got.output != expected.output ||
         got.names != expected.names || got.result != expected.result) {
       abort();
     }
     return 0;
   }
-  if (got.status == 0) {
-    // A fault that could not matter (a stat of a file not there yet, say).
-    if (got.output != expected.output || got.names != expected.names ||
-        got.result != expected.result) {
-      abort();
-    }
-    return 0;
-  }
-  if (got.status != 1 || !endsWithFailure(got.output, outputName)) abort();
+  if (got.status != 1 || !endsWithFailure(got.output, named, outputShown)) abort();
   if (got.output.find("Cleaned file is") != std::string::npos) abort();
   std::vector<std::string> left;
   for (const std::string& name : got.names) {
-    if (name != "in.idx" && name != "dev") left.push_back(name);
+    if (isTemporary(name)) left.push_back(name);
   }
   if (left.empty()) return 0;
-  if (left.size() != 1 || left[0] != outputName) abort();
-  if (disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat)) return 0;
+  if (left.size() != 1) abort();
+  if (disk.faultMetOn(Operation::Unlink)) return 0;
   // A failed replacement keeps the whole cleaned text in the temporary file.
-  bool replacementFailed = endsWith(got.output, "Error overwriting input file!\n");
-  if (!replacementFailed || disk.content(kTemporary) != plain.content("in.idx")) abort();
+  if (!endsWith(got.output, "The cleaned index is in " + left[0] + "\n") ||
+      disk.content(left[0]) != plain.content("in.idx")) {
+    abort();
+  }
   return 0;
 }

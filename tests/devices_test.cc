@@ -129,8 +129,8 @@ TEST(Devices, PrivateFullDeviceAsNewIndexLogAndOutFile) {
 
   ProgramResult cleaned = korsweep({"marked.idx", full.path()}, {{"marked.idx", kMarked}});
   EXPECT_EQ(cleaned.status, 1);
-  EXPECT_TRUE(
-      endsWith(cleaned.output, "Cleaning marked.idx ...\nError writing file " + full.path() + "\n"))
+  EXPECT_TRUE(endsWith(cleaned.output, "Cleaning marked.idx ...\nError writing file " +
+                                           full.path() + ": No space left on device\n"))
       << cleaned.output;
   EXPECT_EQ(cleaned.files, (Files{{"marked.idx", kMarked}}));
   EXPECT_TRUE(isCharacterDevice(full.path()));
@@ -162,7 +162,7 @@ TEST(Devices, FileSystemFullUnderNewIndexLogAndOutFile) {
   ProgramResult cleaned = korsweep({"big.idx", out}, {{"big.idx", kBig}});
   EXPECT_EQ(cleaned.status, 1);
   EXPECT_EQ(cleaned.output.substr(cleaned.output.find("Cleaning")),
-            "Cleaning big.idx ...\nError writing file " + out + "\n");
+            "Cleaning big.idx ...\nError writing file " + out + ": No space left on device\n");
   EXPECT_EQ(cleaned.files, (Files{{"big.idx", kBig}}));
   EXPECT_EQ(fs.files(), Files{});
 }
@@ -212,7 +212,9 @@ TEST(Devices, OutputsInAReadOnlyDirectory) {
 
   ProgramResult cleaned = korsweep({newer, inside}, {});
   EXPECT_EQ(cleaned.status, 1);
-  EXPECT_TRUE(endsWith(cleaned.output, "open error: output file " + inside + "\n"))
+  EXPECT_TRUE(endsWith(
+      cleaned.output, "open error: output file " + inside +
+                          (geteuid() == 0 ? ": Read-only file system\n" : ": Permission denied\n")))
       << cleaned.output;
   EXPECT_EQ(harness::readTree(ro.path), (Files{{"old.idx", kSmall}, {"new.idx", kMarked}}));
 }

@@ -1,0 +1,44 @@
+// The cleaned index's way to its final name. A regular file, or a name not there yet, is
+// written through a temporary file created exclusively in the final file's directory (links
+// followed), which takes the final name by a rename only once everything has been written and
+// flushed to the disk; a failed run removes it and leaves the final name as it was. A device,
+// FIFO or other file that is not regular, and any name under /dev/ or /proc/, is written
+// directly.
+#pragma once
+
+#include <string>
+
+#include "cleaner/disk.h"
+
+namespace korsweep {
+
+// Why an output step failed: an error number, or one of the refusals below.
+struct Failure {
+  static constexpr int kNotRegular = -1;
+  int error = 0;
+  const char* reason() const;
+};
+
+struct OutputFile {
+  std::string finalName;      // the file replaced at the end: the name with its links followed
+  std::string temporaryName;  // empty when written directly
+  int handle = -1;
+};
+
+// With inPlace, the output replaces the index file: its temporary file is always used and
+// named "KORSWEEP." and six characters, and the permission to write the index is not asked.
+// Otherwise it is named after the final file's last component.
+bool openOutput(Disk& disk, const std::string& name, bool inPlace, OutputFile& output,
+                Failure& failure);
+// Flushes a temporary file to the disk and closes the handle (closed in any case).
+bool closeOutput(Disk& disk, OutputFile& output, Failure& failure);
+// Renames the closed temporary file onto the final name; the directory is then flushed too.
+bool commitOutput(Disk& disk, OutputFile& output, Failure& failure);
+// Closes the handle if open and removes the temporary file, if any; the final name stays as
+// it was.
+void abandonOutput(Disk& disk, OutputFile& output);
+
+// The directory part of a name, up to and with its last '/'; empty for none.
+std::string directoryPart(const std::string& name);
+
+}  // namespace korsweep

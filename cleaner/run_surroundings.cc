@@ -1,0 +1,109 @@
+#include "cleaner/run_surroundings.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace korsweep {
+
+namespace {
+
+constexpr int kSlots = 4;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Fixed storage, so that the handler needs no allocation and never sees a name half written.
+char temporaryNames[kSlots][PATH_MAX];
+volatile sig_atomic_t slotState[kSlots];  // 0 free, 1 named, 2 the file exists
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void removeTemporariesAndEnd(int signal) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slotState[slot] == 2) ::unlink(temporaryNames[slot]);
+  }
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void openOnNull(int descriptor) {
+  if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) return;
+  // The lower descriptors are open by now, so the lowest free one is this one.
+  int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+  if (opened >= 0 && opened != descriptor) {
+    dup2(opened, descriptor);
+    ::close(opened);
+  }
+}
+
+}  // namespace
+
+void prepareProcess() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) openOnNull(descriptor);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = removeTemporariesAndEnd;
+  action.sa_mask = endingSignals();
+  for (int signal : kEndingSignals) {
+    struct sigaction previous;
+    // A signal its starter ignores (nohup, say) stays ignored.
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t set = endingSignals();
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+int rememberTemporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slotState[slot] != 0) continue;
+    std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
+    slotState[slot] = 1;
+    return slot;
+  }
+  return -1;
+}
+
+void armTemporary(int slot) {
+  slotState[slot] = 2;
+}
+
+void releaseTemporary(int slot) {
+  slotState[slot] = 0;
+}
+
+void forgetTemporary(const std::string& name) {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (slotState[slot] != 0 && name == temporaryNames[slot]) slotState[slot] = 0;
+  }
+}
+
+}  // namespace korsweep
