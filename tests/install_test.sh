@@ -4,6 +4,7 @@
 #   tests/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -17,11 +18,20 @@ files=(
   usr/bin/korven
   usr/share/bash-completion/completions/korsweep
   usr/share/bash-completion/completions/korven
+  usr/share/doc/korven/NEWS
+  usr/share/doc/korven/READ.ME
+  usr/share/doc/korven/examples/area.idx
+  usr/share/doc/korven/examples/cdrom.txt
   usr/share/doc/korven/examples/changes.log
   usr/share/doc/korven/examples/cleaned.idx
+  usr/share/doc/korven/examples/colon.idx
+  usr/share/doc/korven/examples/ls-lR-1.txt
+  usr/share/doc/korven/examples/ls-lR-2.txt
   usr/share/doc/korven/examples/marked.idx
   usr/share/doc/korven/examples/newer.idx
   usr/share/doc/korven/examples/older.idx
+  usr/share/man/man1/korsweep.1
+  usr/share/man/man1/korven.1
 )
 
 DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
@@ -39,6 +49,11 @@ cmp -s new.idx "$examples/marked.idx" || fail "korven's new index is not example
 cmp -s changes.log "$examples/changes.log" || fail "korven's log is not examples/changes.log"
 "$usr/bin/korsweep" new.idx clean.idx >/dev/null || fail "korsweep failed"
 cmp -s clean.idx "$examples/cleaned.idx" || fail "korsweep's output is not examples/cleaned.idx"
+
+# The installed guide and manual pages, with the installed programs and examples.
+bash "$here/doc_examples_test.sh" "$usr/bin" "$examples" "$usr/share/doc/korven/READ.ME" \
+  "$usr/share/man/man1/korven.1" "$usr/share/man/man1/korsweep.1" >/dev/null ||
+  fail "the installed guide's examples differ"
 
 # The completion offers both programs' options, and file names.
 completions=$(bash -c '
