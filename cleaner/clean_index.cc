@@ -8,6 +8,7 @@
 
 #include "cleaner/ascii.h"
 #include "cleaner/directive.h"
+#include "cleaner/unchanged_run.h"
 
 namespace korsweep {
 
@@ -175,12 +176,27 @@ inline bool writtenUnchanged(const Filter& filter, char first) {
   return false;
 }
 
+// A line that begins with the new-file prefix and goes on with no directive loses the prefix and
+// is otherwise written as it stands when its line end is the output's. For such a line at `at`,
+// the end of the run of unchanged lines that its rest begins; otherwise nullptr.
+const char* afterStrippedPrefix(const char* at, const char* end, bool crLf) {
+  std::size_t size = kNewFilePrefix.size();
+  if (static_cast<std::size_t>(end - at) <= size || at[size] == '#' ||
+      !startsWithIgnoringCase(std::string_view(at, size), kNewFilePrefix)) {
+    return nullptr;
+  }
+  const char* next = endOfUnchangedRun(at + size, end, crLf, ' ');
+  return next == at + size ? nullptr : next;
+}
+
 // Cleans the lines that stand whole in the reader's buffer, as long as each is simple: its line
 // feed is in the buffer and it holds no carriage return but one right before its line feed.
 // Such a line, without its line end, is what readLine() would deliver. A simple line that the
 // filter writes unchanged and whose stored line end is the output's joins a run that is written
 // in one piece; any other simple line goes through the filter like a line read. Stops, having
-// consumed what it handled, at the first line that is not simple or at a fault.
+// consumed what it handled, at the first line that is not simple or at a fault. Where the state
+// writes ordinary lines as they stand, the wide scan passes over whole runs of them at once, and
+// a new-file prefix that only goes is cut out of a run rather than ending it.
 CleanerError cleanBuffered(Filter& filter, LineReader& input) {
   std::string_view data = input.buffered();
   const char* at = data.data();
@@ -189,6 +205,19 @@ CleanerError cleanBuffered(Filter& filter, LineReader& input) {
   bool crLf = filter.output.lineEnd().size() == 2;
   CleanerError error = CleanerError::None;
   while (at != end) {
+    if (writtenUnchanged(filter, ' ')) {
+      at = endOfUnchangedRun(at, end, crLf);
+      if (at == end) break;
+      if (const char* next = filter.state == CommentState::Outside
+                                 ? afterStrippedPrefix(at, end, crLf)
+                                 : nullptr) {
+        filter.output.write(std::string_view(run, static_cast<std::size_t>(at - run)));
+        ++filter.counters.partialLinesRemoved;
+        run = at + kNewFilePrefix.size();
+        at = next;
+        continue;
+      }
+    }
     const char* stop = findLineEndByte(at, end);
     if (stop == end) break;
     auto length = static_cast<std::size_t>(stop - at);

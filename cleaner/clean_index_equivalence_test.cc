@@ -44,6 +44,12 @@ std::string generate(std::mt19937& random) {
                                        "**NEW** BAR.ZIP 5",
                                        "**new** baz",
                                        "**NEW**x",
+                                       "**NEW** #COMMENT",
+                                       "**NEW** #",
+                                       "**NEW** *x",
+                                       "**NEW** ",
+                                       "**NEW** a\rb",
+                                       "**nEw** mixed",
                                        "** NEW DIRECTORY **",
                                        "** new directory ** (added)",
                                        "** DIRECTORY NOT FOUND:x",
@@ -83,6 +89,9 @@ std::string generate(std::mt19937& random) {
       line = (pick(2) ? "**NEW** " : "") + std::string(70000, 'W');
     } else if (what == 5) {
       line = std::string(static_cast<std::size_t>(257 + pick(6)), 'K');  // 257 to 262
+    } else if (what < 12) {
+      // Runs of ordinary lines whose ends fall at every place of a 64-byte block.
+      line = std::string(static_cast<std::size_t>(pick(70)), 'O');
     } else {
       line = kLines[pick(static_cast<int>(sizeof kLines / sizeof kLines[0]) - (pick(30) ? 1 : 0))];
     }
