@@ -1,11 +1,14 @@
 // A whole comparison on an older and a newer index and an option set decoded from the input,
-// on files in memory, with a file operation failing (once or from there on) as the input
-// decides. The inputs are never changed and a device is never removed; a run either succeeds
-// with the new index and the log the same run writes without the fault, or fails and leaves
-// neither, except where the fault itself keeps one (a failed removal, a stat that cannot tell
-// a regular file).
+// on files in memory, with a file operation failing (once or from there on, with an error
+// number, or as a failed allocation), outputs that exist from an earlier run or are links, and
+// the newer index changed by another writer at some point of the run, as the input decides.
+// The inputs are never changed by the run and a device is never removed. A run either succeeds
+// with the new index and the log that the same run writes without the fault, or fails and
+// leaves every final name as it was; no temporary file is left unless its removal failed.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,13 +38,37 @@ struct Setup {
   std::string format;  // empty: none
   std::vector<std::string> args;
   bool logIsDevice = false;
+  bool earlierOutputs = false;  // out and log hold an earlier run's files
+  bool linkedOutputs = false;   // out and log are links, to a file and to none yet
 };
 
-int run(const Setup& setup, Disk& disk) {
+// The file each output name ends in.
+std::string finalOf(const Setup& setup, const std::string& name) {
+  if (!setup.linkedOutputs || (name == "log" && setup.logIsDevice)) return name;
+  return name == "out" ? "real" : "logs/log";
+}
+
+void prepare(const Setup& setup, Disk& disk) {
   disk.files["old"] = setup.older;
   disk.files["new"] = setup.newer;
   if (!setup.format.empty()) disk.files["fmt"] = setup.format;
-  if (setup.logIsDevice) disk.devices.insert("log");
+  if (setup.logIsDevice) {
+    disk.devices.insert("log");
+    disk.files["log"] = "";
+  }
+  if (setup.linkedOutputs) {
+    disk.links["out"] = "real";
+    if (!setup.logIsDevice) disk.links["log"] = "logs/log";
+    disk.directories.insert("logs");
+  }
+  if (setup.earlierOutputs) {
+    disk.files[finalOf(setup, "out")] = "earlier index\r\n";
+    if (!setup.logIsDevice) disk.files[finalOf(setup, "log")] = "earlier log\r\n";
+  }
+}
+
+int run(const Setup& setup, Disk& disk) {
+  prepare(setup, disk);
   disk.input = "description\n";
   std::vector<std::string> args = setup.args;
   std::vector<char*> argv;
@@ -49,7 +76,7 @@ int run(const Setup& setup, Disk& disk) {
   return korven::runComparer(static_cast<int>(argv.size()), argv.data(), disk);
 }
 
-const std::string* find(const Disk& disk, const char* name) {
+const std::string* find(const Disk& disk, const std::string& name) {
   auto found = disk.files.find(name);
   return found == disk.files.end() ? nullptr : &found->second;
 }
@@ -58,12 +85,34 @@ bool same(const std::string* a, const std::string* b) {
   return a ? b && *a == *b : !b;
 }
 
+bool isTemporary(const std::string& name) {
+  size_t dot = name.rfind(".T");
+  return dot != std::string::npos && name.size() - dot == 7;
+}
+
+// Every file but the inputs and the temporary files, as a run leaves it.
+std::map<std::string, std::string> finalFiles(const Disk& disk) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, content] : disk.files) {
+    if (name == "old" || name == "new" || isTemporary(name) || disk.devices.count(name)) continue;
+    files[name] = content;
+  }
+  return files;
+}
+
+bool temporaryLeft(const Disk& disk) {
+  for (const auto& [name, content] : disk.files) {
+    if (isTemporary(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 5) return 0;
+  if (size < 7) return 0;
   Setup setup;
-  std::string rest(reinterpret_cast<const char*>(data) + 5, size - 5);
+  std::string rest(reinterpret_cast<const char*>(data) + 7, size - 7);
   size_t split = rest.find("\n===\n");
   setup.older = rest.substr(0, split);
   setup.newer = split == std::string::npos ? setup.older : rest.substr(split + 5);
@@ -74,47 +123,99 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.args.push_back("@fmt");
   }
   setup.logIsDevice = data[2] & 4;
+  setup.earlierOutputs = data[5] & 8;
+  setup.linkedOutputs = data[5] & 16;
   for (const char* name : {"old", "new", "out", "log"}) setup.args.push_back(name);
 
   Disk plain;
   int expected = run(setup, plain);
-  static const Operation kinds[] = {Operation::Any,   Operation::Open,   Operation::Create,
-                                    Operation::Read,  Operation::Write,  Operation::Seek,
-                                    Operation::Close, Operation::Unlink, Operation::Stat};
+  if (expected != 0 && expected != 255 && expected != 1) abort();
+  Disk before;
+  prepare(setup, before);
+  std::map<std::string, std::string> untouched = finalFiles(before);
+  if (*find(plain, "old") != setup.older || *find(plain, "new") != setup.newer) abort();
+  if (plain.devicesRemoved != 0 || temporaryLeft(plain) || plain.links != before.links) abort();
+  const std::string* index = find(plain, finalOf(setup, "out"));
+  if (expected == 0 && (!index || *index == "earlier index\r\n")) abort();
+  if (expected != 0 && finalFiles(plain) != untouched) abort();
+
+  static const Operation kinds[] = {
+      Operation::Any,      Operation::Open,     Operation::Create,        Operation::Read,
+      Operation::Write,    Operation::Seek,     Operation::Sync,          Operation::Close,
+      Operation::Rename,   Operation::Unlink,   Operation::SyncDirectory, Operation::Stat,
+      Operation::ReadLink, Operation::CanWrite, Operation::SetMode,       Operation::SetOwner};
+  static const int errors[] = {EIO, ENOSPC, EACCES, EXDEV};
   Disk disk;
-  disk.faultOn = kinds[(data[2] >> 4) % 9];
+  disk.faultOn = kinds[data[2] >> 4];
   disk.failAt = data[4];
   disk.failFromThereOn = data[2] & 8;
+  disk.faultError = errors[data[5] & 3];
+  disk.faultThrows = data[5] & 4;
+  // Another writer changes the newer index before one of the run's operations on it, after the
+  // run has looked at it when opening it (a change before that is no change to this run).
+  bool change = data[5] & 32;
+  std::string changed =
+      data[5] & 64 ? setup.newer + "X.ZIP 1\r\n" : setup.newer.substr(0, setup.newer.size() / 2);
+  int changeAt = data[6];
+  int operationsOnNewer = 0;
+  bool lookedAt = false;
+  bool changeMade = false;
+  if (change) {
+    disk.beforeOperation = [&](Operation operation, const std::string& name) {
+      if (name != "new") return;
+      if (!lookedAt) {
+        lookedAt = operation == Operation::Stat;
+        return;
+      }
+      if (++operationsOnNewer != changeAt) return;
+      disk.change("new", changed);
+      changeMade = true;
+    };
+  }
   int status = run(setup, disk);
 
-  for (const Disk* each : {&plain, &disk}) {
-    if (*find(*each, "old") != setup.older || *find(*each, "new") != setup.newer) abort();
-    if (each->devicesRemoved != 0) abort();
-  }
-  if (expected != 0 && expected != 255 && expected != 1) abort();
-  bool written = find(plain, "out") && (setup.logIsDevice || find(plain, "log"));
-  bool nothing = !find(plain, "out") && (setup.logIsDevice || !find(plain, "log"));
-  if (expected == 0 ? !written : !nothing) abort();
-
-  if (!disk.faultMet) {
+  const std::string& newerNow = changeMade ? changed : setup.newer;
+  if (*find(disk, "old") != setup.older || *find(disk, "new") != newerNow) abort();
+  if (disk.devicesRemoved != 0 || disk.links != before.links) abort();
+  if (temporaryLeft(disk) && !disk.faultMetOn(Operation::Unlink)) abort();
+  if (!disk.faultMet && !changeMade) {
     if (status != expected || disk.output != plain.output || disk.files != plain.files) abort();
     return 0;
   }
+  const std::string memory = "Not enough memory\n";
+  bool outOfMemory = disk.output.find(memory) != std::string::npos;
+  if (outOfMemory && !disk.faultThrows) abort();
   if (status == 0) {
-    if (expected != 0 || !same(find(disk, "out"), find(plain, "out"))) abort();
+    // Whatever changed or failed, a run that succeeds wrote what the plain run wrote.
+    if (expected != 0 || outOfMemory) abort();
+    std::string out = finalOf(setup, "out");
+    std::string log = finalOf(setup, "log");
+    if (!same(find(disk, out), find(plain, out))) abort();
     // A log that cannot be created is no failure: the run goes on without it.
     const std::string lost = "Error opening log file, changes will not be logged.\n";
     bool logLost =
         disk.output.find(lost) != std::string::npos && plain.output.find(lost) == std::string::npos;
-    if (logLost ? find(disk, "log") != nullptr
-                : !same(find(disk, "log"), find(plain, "log")) || disk.output != plain.output) {
+    if (logLost ? !same(find(disk, log), find(before, log))
+                : !same(find(disk, log), find(plain, log)) || disk.output != plain.output) {
       abort();
     }
     return 0;
   }
   if (status != 255 && status != 1) abort();
   if (disk.output.find("New index written to file") != std::string::npos) abort();
-  if (disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat)) return 0;
-  if (find(disk, "out") || (!setup.logIsDevice && find(disk, "log"))) abort();
+  std::map<std::string, std::string> left = finalFiles(disk);
+  if (left == untouched) return 0;
+  // The log takes its name just before the new index; when the new index then cannot take its
+  // own, the log is removed again, and only a failed removal keeps it.
+  std::string log = finalOf(setup, "log");
+  bool indexRenameFailed = disk.faultMetOn(Operation::Rename) &&
+                           disk.output.find("Error writing file OUT") != std::string::npos;
+  if (!indexRenameFailed) abort();
+  left.erase(log);
+  untouched.erase(log);
+  if (left != untouched) abort();
+  if (find(disk, log) &&
+      (!disk.faultMetOn(Operation::Unlink) || !same(find(disk, log), find(plain, log))))
+    abort();
   return 0;
 }

@@ -111,7 +111,8 @@ ProgramResult korsweep(std::vector<std::string> args, Files files) {
 TEST(Devices, PrivateFullDeviceAsNewIndexLogAndOutFile) {
   FullDevice full;
   if (!full.made()) GTEST_SKIP() << "cannot make a device node here";
-  const std::string writeError = "Error writing file " + shown(full.path()) + "\n" + kFailed;
+  const std::string writeError =
+      "Error writing file " + shown(full.path()) + ": No space left on device\n" + kFailed;
   struct {
     const char* what;
     std::vector<std::string> args;
@@ -152,7 +153,8 @@ TEST(Devices, FileSystemFullUnderNewIndexLogAndOutFile) {
   for (const auto& test : cases) {
     ProgramResult result = korven(test.args, {{"old", kSmall}, {"new", kBig}});
     EXPECT_EQ(result.status, 255) << test.what;
-    EXPECT_TRUE(endsWith(result.output, "Error writing file " + shown(test.name) + "\n" + kFailed))
+    EXPECT_TRUE(endsWith(result.output, "Error writing file " + shown(test.name) +
+                                            ": No space left on device\n" + kFailed))
         << test.what << result.output;
     EXPECT_EQ(result.files, (Files{{"old", kSmall}, {"new", kBig}})) << test.what;
     EXPECT_EQ(fs.files(), Files{}) << test.what;
@@ -201,7 +203,10 @@ TEST(Devices, OutputsInAReadOnlyDirectory) {
     std::string output = args.size() == 2 ? ro.path + "/new.NEW" : inside;
     ProgramResult result = korven(args, {{"old", kSmall}, {"new", kMarked}});
     EXPECT_EQ(result.status, 1) << output;
-    EXPECT_EQ(result.output, kKorvenBanner + "open error: output file " + shown(output) + "\n");
+    // Root is stopped by the read-only mount, anyone else by the permission bits.
+    const char* reason = geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    EXPECT_EQ(result.output,
+              kKorvenBanner + "open error: output file " + shown(output) + ": " + reason + "\n");
   }
   // Inputs there are read as anywhere; a log that cannot be created is no failure.
   ProgramResult logged = korven({older, newer, "out", "-L" + ro.path + "/changes.log"}, {});
@@ -225,7 +230,7 @@ TEST(Devices, DirectoryAsInputOfTheComparer) {
                         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
                       }});
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.output, kKorvenBanner + "open error: input file SUB\n");
+  EXPECT_EQ(directory.output, kKorvenBanner + "open error: input file SUB: Not a regular file\n");
   EXPECT_EQ(directory.files, (Files{{"old", kSmall}}));
 }
 
@@ -237,7 +242,7 @@ TEST(Devices, UnreadableInputOfTheComparer) {
          ASSERT_EQ(chmod((dir + "/new").c_str(), 0), 0);
        }});
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_EQ(unreadable.output, kKorvenBanner + "open error: input file NEW\n");
+  EXPECT_EQ(unreadable.output, kKorvenBanner + "open error: input file NEW: Permission denied\n");
   EXPECT_EQ(unreadable.files.count("out"), 0u);
 }
 

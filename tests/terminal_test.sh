@@ -132,7 +132,7 @@ grep -qaF $'\r\e[K/PUB/DIR' large.raw || fail "the progress row is not rewritten
 cp "$examples/newer.idx" $'new\e[7m.idx'
 start names "'$korven' older.idx \"\$(printf 'gone\\033[7m')\"; '$korsweep' \"\$(printf 'new\\033[7m.idx')\" \"\$(printf 'out\\033[7m')\""
 finish names
-for line in 'open error: input file GONE?[7M' 'Cleaning new?[7m.idx ...' 'Cleaned file is out?[7m'; do
+for line in 'open error: input file GONE?[7M: No such file or directory' 'Cleaning new?[7m.idx ...' 'Cleaned file is out?[7m'; do
   screen names | grep -qxF "$line" || fail "names: $(screen names)"
 done
 

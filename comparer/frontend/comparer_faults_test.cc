@@ -4,6 +4,8 @@
 // complete files of a successful run or gone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,17 +56,48 @@ std::string index(bool newer) {
 const std::string kOlder = index(false);
 const std::string kNewer = index(true);
 const std::string kFormat = "dirformat=Directory %n\r\n";
+const std::string kReason = ": Input/output error\n";
 
+// The surroundings of one run: outputs that do not exist yet, that are devices, that exist from
+// an earlier run, or whose names are links.
 struct Scene {
-  std::string device;  // an output that is a device, or none
+  enum Kind { Fresh, LogDevice, IndexDevice, Earlier, Linked } kind = Fresh;
 
-  bool isDevice(const std::string& name) const { return name == device; }
+  // The file a name of the command line ends in.
+  std::string finalFile(const std::string& name) const {
+    if (kind != Linked) return name;
+    if (name == "out.idx") return "real.idx";
+    if (name == "changes.log") return "logs/changes.log";
+    return name;
+  }
+  bool isDevice(const std::string& name) const {
+    return (kind == LogDevice && name == "changes.log") ||
+           (kind == IndexDevice && name == "out.idx");
+  }
 
-  int run(MemoryDisk& disk) const {
+  void prepare(MemoryDisk& disk) const {
     disk.files["old.idx"] = kOlder;
     disk.files["new.idx"] = kNewer;
     disk.files["fmt.txt"] = kFormat;
-    if (!device.empty()) disk.devices.insert(device);
+    if (kind == LogDevice) disk.devices.insert("changes.log");
+    if (kind == IndexDevice) disk.devices.insert("out.idx");
+    if (kind == LogDevice || kind == IndexDevice) {
+      disk.files[kind == LogDevice ? "changes.log" : "out.idx"] = "";
+    }
+    if (kind == Earlier) {
+      disk.files["out.idx"] = "an index of an earlier run\r\n";
+      disk.files["changes.log"] = "a log of an earlier run\r\n";
+    }
+    if (kind == Linked) {
+      disk.links["out.idx"] = "real.idx";
+      disk.files["real.idx"] = "the file the link leads to\r\n";
+      disk.links["changes.log"] = "logs/changes.log";  // leads nowhere yet
+      disk.directories.insert("logs");
+    }
+  }
+
+  int run(MemoryDisk& disk) const {
+    prepare(disk);
     disk.readSize = 1500;
     const char* args[] = {"/B", "old.idx", "new.idx", "out.idx", "changes.log", "@fmt.txt"};
     return runComparer(6, const_cast<char**>(args), disk);
@@ -82,6 +115,22 @@ std::string shown(const std::string& name) {
   return upper;
 }
 
+// A temporary file's name is its final file's and a suffix of the disk's own: ".T" and digits.
+std::string withoutSuffix(const std::string& name) {
+  size_t dot = name.rfind(".T");
+  if (dot == std::string::npos || name.size() - dot != 7) return name;
+  return name.substr(0, dot);
+}
+
+// The name as given on the command line of whatever file the operation was on.
+std::string typedName(const Scene& scene, const std::string& traced) {
+  std::string name = withoutSuffix(traced);
+  for (const char* typed : {"out.idx", "changes.log"}) {
+    if (scene.finalFile(typed) == name) return typed;
+  }
+  return name;
+}
+
 // What one failing operation, and nothing else, must lead to.
 struct Expected {
   int status = 0;
@@ -90,89 +139,114 @@ struct Expected {
   bool log = true;
 };
 
-Expected single(const std::vector<std::pair<Operation, std::string>>& trace, size_t at) {
-  auto [operation, name] = trace[at];
+Expected single(const Scene& scene, const std::vector<std::pair<Operation, std::string>>& trace,
+                size_t at) {
+  auto [operation, traced] = trace[at];
+  std::string name = typedName(scene, traced);
   bool input = name == "old.idx" || name == "new.idx";
-  bool output = name == "out.idx" || name == "changes.log";
-  bool firstRead = true;
+  bool first = true;  // the first operation of its kind on that file
   for (size_t i = 0; i < at; ++i) {
-    if (trace[i].first == Operation::Read && trace[i].second == name) firstRead = false;
+    if (trace[i].first == operation && typedName(scene, trace[i].second) == name) first = false;
   }
+  const Expected openError = {1, "open error: input file " + shown(name) + kReason, false, false};
+  const Expected readError = {255, "Error reading file " + shown(name) + kReason + kFailed, false,
+                              false};
+  const Expected writeError = {255, "Error writing file " + shown(name) + kReason + kFailed, false,
+                               false};
+  const Expected logLost = {0, "", true, false};
+  const Expected outputError = {1, "open error: output file OUT.IDX" + kReason, false, false};
+  const Expected opening = name == "out.idx" ? outputError : logLost;
   switch (operation) {
     case Operation::Open:
     case Operation::Read:
       if (name == "fmt.txt") {
         return {1, "Error reading directory format from file FMT.TXT\n", false, false};
       }
-      if (operation == Operation::Open || firstRead) {
-        return {1, "open error: input file " + shown(name) + "\n", false, false};
-      }
-      [[fallthrough]];
-    case Operation::Seek:
-      return {255, "Error reading file " + shown(name) + "\n" + kFailed, false, false};
-    case Operation::Create:
-      if (name == "out.idx") return {1, "open error: output file OUT.IDX\n", false, false};
-      return {0, "", true, false};
-    case Operation::Write:
-      return {255, "Error writing file " + shown(name) + "\n" + kFailed, false, false};
-    case Operation::Close:
-      // Closing a file that was only read cannot lose anything.
-      if (output) return {255, "Error writing file " + shown(name) + "\n" + kFailed, false, false};
-      return {};
+      return operation == Operation::Open || first ? openError : readError;
     case Operation::Stat:
-      // The outputs do not exist yet and no name is shared: every same-file check says no.
-      return {};
-    case Operation::Sync:
-    case Operation::Rename:
-    case Operation::SyncDirectory:
+      // An input is looked at when it is opened, and for a change when reading begins, before
+      // and after the merge pass; an output when it is opened, and a device again when it is
+      // compared with the other files.
+      if (input) return first ? openError : readError;
+      return scene.isDevice(name) && !first ? Expected{} : opening;
+    case Operation::Seek:
+      return readError;
+    case Operation::Create:
     case Operation::ReadLink:
     case Operation::CanWrite:
     case Operation::SetMode:
+      return opening;
     case Operation::SetOwner:
+      return {};  // the owner is the process's own: nothing is lost
+    case Operation::Write:
+    case Operation::Sync:
+    case Operation::Rename:
+      return writeError;
+    case Operation::Close:
+      // Closing a file that was only read cannot lose anything.
+      return input || name == "fmt.txt" ? Expected{} : writeError;
+    case Operation::SyncDirectory:
+      return {};  // the rename has happened
     case Operation::Unlink:
     case Operation::Any:
       break;
   }
-  ADD_FAILURE() << "no removal is made by a run that succeeds" << input;
+  ADD_FAILURE() << "no removal is made by a run that succeeds";
   return {};
 }
 
 struct Reference {
   std::string output;
-  std::string newIndex;
-  std::string log;
+  std::map<std::string, std::string> files;
   std::vector<std::pair<Operation, std::string>> trace;
 };
 
 Reference reference(const Scene& scene) {
   MemoryDisk disk;
   EXPECT_EQ(scene.run(disk), 0) << disk.output;
-  return {disk.output, disk.files["out.idx"], disk.files["changes.log"], disk.trace};
+  return {disk.output, disk.files, disk.trace};
 }
 
-// The checks that hold whatever failed; where names the case.
+// The checks that hold whatever failed; where names the case. Every final name holds either
+// what it held before the run or, for an output of a run that succeeded, the complete file; no
+// temporary file is left unless its removal failed.
 void checkFiles(const Scene& scene, const MemoryDisk& disk, int status, const Reference& good,
                 const std::string& where) {
-  EXPECT_EQ(disk.files.at("old.idx"), kOlder) << where;
-  EXPECT_EQ(disk.files.at("new.idx"), kNewer) << where;
-  EXPECT_EQ(disk.files.at("fmt.txt"), kFormat) << where;
+  MemoryDisk before;
+  scene.prepare(before);
   EXPECT_EQ(disk.devicesRemoved, 0) << where;
+  EXPECT_EQ(disk.links, before.links) << where;
   // A failure is never taken for the end of an input: the fixture holds no reader error.
   for (const char* misleading : {"Error in file", "No directories found", "Unexpected end-of"}) {
     EXPECT_EQ(disk.output.find(misleading), std::string::npos) << where << disk.output;
   }
-  // After a failure only a file whose removal failed, or whose kind could not be told, is left;
-  // it is what was written up to the failure.
-  if (status != 0 && (disk.faultMetOn(Operation::Unlink) || disk.faultMetOn(Operation::Stat))) {
-    return;
+  bool logLost = disk.output.find(kLogLost) != std::string::npos;
+  // The log takes its name just before the new index does, and loses it again when the new
+  // index cannot take its own (unless that removal fails too).
+  bool logRenamedBack = status != 0 && disk.faultMetOn(Operation::Rename) &&
+                        disk.output.find("Error writing file OUT.IDX") != std::string::npos;
+  std::string finalLog = scene.finalFile("changes.log");
+  for (const auto& [name, content] : disk.files) {
+    if (name != withoutSuffix(name)) {
+      EXPECT_TRUE(disk.faultMetOn(Operation::Unlink)) << where << ": " << name << " left";
+      continue;
+    }
+    bool isLog = name == scene.finalFile("changes.log");
+    bool isIndex = name == scene.finalFile("out.idx");
+    bool written = status == 0 && (isIndex || (isLog && !logLost));
+    if (scene.isDevice(name)) continue;
+    if (isLog && logRenamedBack) {
+      EXPECT_TRUE(disk.faultMetOn(Operation::Unlink)) << where;
+      EXPECT_EQ(content, good.files.at(name)) << where;
+      continue;
+    }
+    auto expected = written ? good.files.find(name) : before.files.find(name);
+    auto& from = written ? good.files : before.files;
+    EXPECT_TRUE(expected != from.end() && expected->second == content) << where << ": " << name;
   }
-  auto newIndex = disk.files.find("out.idx");
-  if (!scene.isDevice("out.idx") && newIndex != disk.files.end()) {
-    EXPECT_EQ(newIndex->second, good.newIndex) << where;
-  }
-  auto log = disk.files.find("changes.log");
-  if (!scene.isDevice("changes.log") && log != disk.files.end()) {
-    EXPECT_EQ(log->second, good.log) << where;
+  for (const auto& [name, content] : before.files) {
+    if (name == finalLog && logRenamedBack) continue;
+    EXPECT_EQ(disk.files.count(name), 1u) << where << ": " << name << " lost";
   }
 }
 
@@ -185,12 +259,18 @@ std::string withoutLog(const std::string& output) {
 }
 
 bool endsWithOpenError(const std::string& output) {
-  for (const char* tail : {"open error: input file OLD.IDX\n", "open error: input file NEW.IDX\n",
-                           "open error: output file OUT.IDX\n",
-                           "Error reading directory format from file FMT.TXT\n"}) {
-    if (endsWith(output, tail)) return true;
+  for (const char* tail : {"open error: input file OLD.IDX", "open error: input file NEW.IDX",
+                           "open error: output file OUT.IDX"}) {
+    if (endsWith(output, tail + kReason)) return true;
   }
-  return false;
+  return endsWith(output, "Error reading directory format from file FMT.TXT\n");
+}
+
+bool hasOutput(const Scene& scene, const MemoryDisk& disk, const Reference& good,
+               const char* name) {
+  auto file = disk.files.find(scene.finalFile(name));
+  auto written = good.files.find(scene.finalFile(name));
+  return file != disk.files.end() && written != good.files.end() && file->second == written->second;
 }
 
 // Runs the loop over one kind of operation; returns the count of fault points it met.
@@ -213,14 +293,14 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
     ++met;
     std::string where = std::string(fromThereOn ? "from " : "at ") + std::to_string(failAt) +
                         " of kind " + std::to_string(static_cast<int>(kind)) + " on " +
-                        trace[failAt - 1].second + ", device: " + scene.device;
+                        trace[failAt - 1].second + ", scene " + std::to_string(scene.kind);
     checkFiles(scene, disk, status, good, where);
     bool indexKept = !scene.isDevice("out.idx");
     bool logKept = !scene.isDevice("changes.log");
-    bool hasIndex = !indexKept || disk.files.count("out.idx") != 0;
-    bool hasLog = !logKept || disk.files.count("changes.log") != 0;
+    bool hasIndex = hasOutput(scene, disk, good, "out.idx");
+    bool hasLog = hasOutput(scene, disk, good, "changes.log");
     if (!fromThereOn) {
-      Expected expected = single(trace, failAt - 1);
+      Expected expected = single(scene, trace, failAt - 1);
       EXPECT_EQ(status, expected.status) << where << disk.output;
       if (!expected.tail.empty()) {
         EXPECT_TRUE(endsWith(disk.output, expected.tail)) << where << disk.output;
@@ -238,38 +318,145 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
     // From there on every later operation of the kind fails as well: the first failure that
     // matters decides, and the run ends as it does for that one.
     if (status == 0) {
-      EXPECT_TRUE(hasIndex) << where;
-      EXPECT_TRUE(hasLog || disk.output.find(kLogLost) != std::string::npos) << where;
+      EXPECT_TRUE(hasIndex || !indexKept) << where;
+      EXPECT_TRUE(hasLog || !logKept || disk.output.find(kLogLost) != std::string::npos) << where;
       continue;
     }
     EXPECT_TRUE(status == 1 || status == 255) << where;
     EXPECT_TRUE(status == 1 ? endsWithOpenError(disk.output) : endsWith(disk.output, kFailed))
         << where << disk.output;
     EXPECT_EQ(disk.output.find("New index written"), std::string::npos) << where;
-    // Only a failed removal, or a file whose kind could not be told, stays after a failure.
-    if (kind != Operation::Any && kind != Operation::Unlink && kind != Operation::Stat) {
-      EXPECT_FALSE(indexKept && hasIndex) << where;
-      EXPECT_FALSE(logKept && hasLog) << where;
-    }
   }
+  return met;
+}
+
+// A failed allocation at any open, create, read or write: "Not enough memory", and the run ends
+// as an open error does before its files are open and as a failed run after; nothing is left.
+int memoryLoop(const Scene& scene, const Reference& good) {
+  int met = 0;
+  bool before = false;
+  bool after = false;
+  for (uint64_t failAt = 1;; ++failAt) {
+    MemoryDisk disk;
+    disk.failAt = failAt;
+    disk.faultThrows = true;
+    int status = scene.run(disk);
+    if (!disk.faultMet) break;
+    std::string where = "allocation at " + std::to_string(failAt) + " on " +
+                        disk.trace[failAt - 1].second + ", scene " + std::to_string(scene.kind);
+    Operation kind = disk.trace[failAt - 1].first;
+    if (kind != Operation::Open && kind != Operation::Create && kind != Operation::Read &&
+        kind != Operation::Write) {
+      EXPECT_TRUE(status == 255 || status == 0 || status == 1) << where;
+      continue;  // another kind of fault: no allocation fails there
+    }
+    ++met;
+    checkFiles(scene, disk, status == 0 ? 1 : status, good, where);
+    const std::string message = "Not enough memory\n";
+    EXPECT_TRUE(status == 1 ? endsWith(disk.output, message)
+                            : endsWith(disk.output, message + kFailed))
+        << where << disk.output;
+    EXPECT_EQ(disk.output.find(message), disk.output.rfind(message)) << where;
+    EXPECT_EQ(disk.output.find("\nNot enough"), disk.output.find(message) - 1) << where;
+    before = before || status == 1;
+    after = after || status == 255;
+  }
+  EXPECT_TRUE(before && after);
   return met;
 }
 
 TEST(ComparerFaults, EveryFailingFileOperation) {
   int points = 0;
-  for (const char* device : {"", "changes.log", "out.idx"}) {
-    Scene scene{device};
+  for (Scene::Kind kind :
+       {Scene::Fresh, Scene::LogDevice, Scene::IndexDevice, Scene::Earlier, Scene::Linked}) {
+    Scene scene{kind};
     Reference good = reference(scene);
-    ASSERT_GT(good.newIndex.size(), 8000u);
+    ASSERT_GT(good.files[scene.finalFile("out.idx")].size() + (kind == Scene::IndexDevice) * 9000,
+              8000u);
     for (Operation kind :
          {Operation::Any, Operation::Open, Operation::Create, Operation::Read, Operation::Write,
-          Operation::Seek, Operation::Close, Operation::Unlink, Operation::Stat}) {
+          Operation::Seek, Operation::Sync, Operation::Close, Operation::Rename, Operation::Unlink,
+          Operation::SyncDirectory, Operation::Stat, Operation::ReadLink, Operation::CanWrite,
+          Operation::SetMode, Operation::SetOwner}) {
       for (bool fromThereOn : {false, true}) points += faultLoop(scene, good, kind, fromThereOn);
     }
+    points += memoryLoop(scene, good);
   }
   std::printf("comparer fault points covered: %d\n", points);
   ::testing::Test::RecordProperty("faultPoints", points);
-  EXPECT_GT(points, 200);
+  EXPECT_GT(points, 1000);
+}
+
+// Each message names the reason the system gives for its failure.
+TEST(ComparerFaults, MessagesNameTheSystemsReason) {
+  struct Case {
+    Operation kind;
+    int error;
+    std::string tail;
+  };
+  for (const Case& test : {
+           Case{Operation::Open, ENOENT,
+                "open error: input file OLD.IDX: No such file or directory\n"},
+           Case{Operation::Create, EACCES, "open error: output file OUT.IDX: Permission denied\n"},
+           Case{Operation::Write, ENOSPC,
+                "Error writing file OUT.IDX: No space left on device\n" + kFailed},
+           Case{Operation::Rename, EXDEV,
+                "Error writing file CHANGES.LOG: Invalid cross-device link\n" + kFailed},
+           Case{Operation::Seek, EINVAL,
+                "Error reading file NEW.IDX: Invalid argument\n" + kFailed},
+       }) {
+    MemoryDisk disk;
+    disk.faultOn = test.kind;
+    disk.failAt = test.kind == Operation::Open ? 2 : 1;
+    disk.faultError = test.error;
+    Scene{}.run(disk);
+    EXPECT_TRUE(endsWith(disk.output, test.tail)) << test.tail << disk.output;
+  }
+}
+
+// An input that another writer changes while the run reads it: in the read pass, between the
+// passes, in the merge pass. The change is seen by its size or time, or by an end of the file
+// where the read pass found lines; the run fails as for any read failure.
+TEST(ComparerFaults, InputChangedDuringTheRun) {
+  const std::string changed = "Error reading file NEW.IDX: file changed during the run\n";
+  const std::string shorter = kNewer.substr(0, kNewer.size() / 2);
+  struct Case {
+    const char* what;
+    Operation before;  // the change comes just before this operation on new.idx,
+    int number;        // the number-th of its kind after the stat-th look at the file
+    int stat;
+    bool keepSizeAndTime;
+    std::string tail;
+  };
+  for (const Case& test : {
+           Case{"read pass", Operation::Read, 2, 1, false, changed + kFailed},
+           Case{"between the passes", Operation::Stat, 1, 1, false,
+                "NEW.IDX: done.\n" + changed + kFailed},
+           Case{"merge pass", Operation::Read, 1, 2, false, "done.\n" + changed + kFailed},
+           Case{"merge pass, same size and time", Operation::Read, 1, 2, true,
+                "done.\n" + changed + kFailed},
+       }) {
+    MemoryDisk disk;
+    int seen = 0;
+    int stats = 0;
+    disk.beforeOperation = [&](Operation operation, const std::string& name) {
+      if (name != "new.idx") return;
+      bool counted = stats >= test.stat && operation == test.before;
+      if (operation == Operation::Stat) ++stats;
+      if (!counted || ++seen != test.number) return;
+      if (test.keepSizeAndTime) {
+        // A Ctrl-Z ends the input: the file ends where the read pass found lines.
+        disk.files["new.idx"] = shorter + std::string(kNewer.size() - shorter.size(), '\x1a');
+      } else {
+        disk.change("new.idx", shorter);
+      }
+    };
+    int status = Scene{}.run(disk);
+    EXPECT_EQ(status, 255) << test.what;
+    EXPECT_TRUE(endsWith(disk.output, test.tail)) << test.what << disk.output;
+    EXPECT_EQ(disk.files.count("out.idx"), 0u) << test.what;
+    EXPECT_EQ(disk.files.count("changes.log"), 0u) << test.what;
+  }
 }
 
 // A read that fails inside a comment block, in the prologue, the top of file or the read pass,
@@ -293,9 +480,9 @@ TEST(ComparerFaults, FailedReadInsideACommentIsAReadError) {
       bool first = true;
       for (uint64_t i = 0; i + 1 < failAt; ++i) first = first && disk.trace[i].second != name;
       EXPECT_EQ(status, first ? 1 : 255) << where;
-      EXPECT_TRUE(endsWith(disk.output, first
-                                            ? "open error: input file " + shown(name) + "\n"
-                                            : "Error reading file " + shown(name) + "\n" + kFailed))
+      EXPECT_TRUE(
+          endsWith(disk.output, first ? "open error: input file " + shown(name) + kReason
+                                      : "Error reading file " + shown(name) + kReason + kFailed))
           << where << disk.output;
       EXPECT_EQ(disk.output.find("Error in file"), std::string::npos) << where << disk.output;
       EXPECT_EQ(disk.files.count("out"), 0u) << where;

@@ -1,6 +1,7 @@
 #include "comparer/frontend/comparer_run.h"
 
 #include <memory>
+#include <new>
 
 #include "comparer/frontend/command_line.h"
 #include "comparer/frontend/console_window.h"
@@ -11,6 +12,7 @@
 #include "comparer/reading/index_error.h"
 #include "comparer/reading/input_file.h"
 #include "comparer/reading/output_file.h"
+#include "comparer/reading/output_target.h"
 #include "comparer/reading/prologue.h"
 #include "comparer/reading/reader_error.h"
 
@@ -42,7 +44,10 @@ struct Comparer {
   InputFile keyboard;
   OutputFile newIndex;
   OutputFile log;
+  OutputTarget newIndexTarget;
+  OutputTarget logTarget;
   bool loggingOn = true;
+  bool filesOpen = false;
   MergeCounters counters;
   DirectoryTable olderTable;
   DirectoryTable newerTable;
@@ -66,65 +71,82 @@ bool sameFile(const FileInfo& a, const FileInfo& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
-// Whether name is, by its name or on the disk, one of the files given.
-bool isOneOf(Comparer& run, const std::string& name,
-             std::initializer_list<const std::string*> names,
-             std::initializer_list<FileInfo> files) {
-  for (const std::string* other : names) {
-    if (*other == name) return true;
-  }
+// The file an output name ends in now, if there is one.
+FileInfo fileOf(Comparer& run, const OutputTarget& target) {
+  if (!target.direct) return target.existing;
   FileInfo info;
-  run.disk.stat(name, true, info);
-  for (const FileInfo& file : files) {
-    if (sameFile(info, file)) return true;
-  }
-  return false;
+  run.disk.stat(target.name, true, info);
+  return info;
+}
+
+bool isAnInput(Comparer& run, const OutputTarget& target) {
+  const ComparerSettings& settings = run.settings;
+  if (target.name == settings.olderName() || target.name == settings.newerName()) return true;
+  FileInfo file = fileOf(run, target);
+  return sameFile(file, run.older.opened()) || sameFile(file, run.newer.opened());
+}
+
+void reportWithReason(ConsoleWindow& console, const char* what, const std::string& name,
+                      int errorNumber) {
+  console.write(what);
+  console.write(shownName(name));
+  console.write(": ");
+  console.writeLine(failureReason(errorNumber));
 }
 
 int openInputs(Comparer& run) {
   for (auto [input, name] : {std::pair{&run.older, &run.settings.olderName()},
                              std::pair{&run.newer, &run.settings.newerName()}}) {
-    if (!input->open(name->c_str())) {
-      run.console.write("open error: input file ");
-      run.console.writeLine(shownName(*name));
+    if (!input->open(name->c_str(), true)) {
+      reportWithReason(run.console, "open error: input file ", *name, input->errorNumber());
       return 1;
     }
   }
   return kProceed;
 }
 
-int openOutputs(Comparer& run) {
-  const ComparerSettings& settings = run.settings;
-  FileInfo olderFile;
-  FileInfo newerFile;
-  run.older.info(olderFile);
-  run.newer.info(newerFile);
-  const std::string& output = settings.outputIndexName;
-  // Opening an input for writing would empty it.
-  if (isOneOf(run, output, {&settings.olderName(), &settings.newerName()},
-              {olderFile, newerFile})) {
+// Nothing is created before the new index is known to be no input.
+int openNewIndex(Comparer& run) {
+  const std::string& output = run.settings.outputIndexName;
+  OutputTarget& target = run.newIndexTarget;
+  bool refused = output == run.settings.olderName() || output == run.settings.newerName();
+  int error = refused ? 0 : findOutputTarget(run.disk, output, target);
+  if (error == 0 && (refused || isAnInput(run, target))) {
     run.console.write("open error: output file ");
     run.console.write(shownName(output));
     run.console.writeLine(" is an input file");
     return 1;
   }
-  if (!run.newIndex.create(output.c_str())) {
-    run.console.write("open error: output file ");
-    run.console.writeLine(shownName(output));
+  if (error == 0) error = run.newIndex.open(target);
+  if (error != 0) {
+    reportWithReason(run.console, "open error: output file ", output, error);
     return 1;
   }
-  FileInfo outputFile;
-  run.disk.stat(output, true, outputFile);
+  return kProceed;
+}
+
+// A log that is an input or the new index cannot be opened either; the run goes on without it.
+bool openLog(Comparer& run) {
+  const std::string& name = run.settings.logName;
+  if (name == run.settings.outputIndexName) return false;
+  OutputTarget& target = run.logTarget;
+  if (findOutputTarget(run.disk, name, target) != 0 || isAnInput(run, target)) return false;
+  const OutputTarget& newIndex = run.newIndexTarget;
+  if (sameFinalFile(target, newIndex) || sameFile(fileOf(run, target), fileOf(run, newIndex))) {
+    return false;
+  }
+  return run.log.open(target) == 0;
+}
+
+int openOutputs(Comparer& run) {
+  if (int status = openNewIndex(run); status != kProceed) return status;
   bool bare = run.newer.firstLineEndIsBare();
   run.newIndex.useBareLineFeeds(bare);
   run.log.useBareLineFeeds(bare);
-  bool logIsNull = shownName(settings.logName) == "NUL";
-  if (logIsNull) {
+  if (shownName(run.settings.logName) == "NUL") {
     run.log.discard();
     run.loggingOn = false;
-  } else if (isOneOf(run, settings.logName, {&settings.olderName(), &settings.newerName(), &output},
-                     {olderFile, newerFile, outputFile}) ||
-             !run.log.create(settings.logName.c_str())) {
+  } else if (!openLog(run)) {
     run.console.writeLine("Error opening log file, changes will not be logged.");
     run.log.discard();
     run.loggingOn = false;
@@ -186,6 +208,28 @@ void compareAndMerge(Comparer& run) {
   console.writeLine("done.");
 }
 
+// Whether an input has the size and modification time it had when it was opened (and its first
+// bytes were read); a changed one fails, as does one that cannot be looked at.
+bool unchanged(Comparer& run, InputFile& input) {
+  const FileInfo& atStart = input.opened();
+  FileInfo now;
+  if (!input.info(now)) {
+    input.fail(run.disk.lastError());
+    return false;
+  }
+  if (now.size == atStart.size && now.modifiedNanoseconds == atStart.modifiedNanoseconds) {
+    return true;
+  }
+  input.fail(InputFile::kChanged);
+  return false;
+}
+
+bool inputsUnchanged(Comparer& run) {
+  bool older = unchanged(run, run.older);
+  bool newer = unchanged(run, run.newer);
+  return older && newer;
+}
+
 // The steps from the prologue to the merge pass; 0, or the failed step's result.
 int compareIndexes(Comparer& run) {
   int64_t newerStart = 0;
@@ -199,9 +243,11 @@ int compareIndexes(Comparer& run) {
   run.console.writeLine("Performing pass 1 (read pass):");
   if (int status = readPass(run, run.older, run.olderTable, run.olderShown())) return status;
   if (int status = readPass(run, run.newer, run.newerTable, run.newerShown())) return status;
+  if (!inputsUnchanged(run)) return ReadFailure;
   run.older.clearState();
   run.newer.clearState();
   compareAndMerge(run);
+  inputsUnchanged(run);  // a change is reported when the files are closed
   return 0;
 }
 
@@ -264,18 +310,10 @@ void succeed(Comparer& run) {
 }
 
 void fail(Comparer& run) {
-  if (run.newIndex.isRegularFile()) run.disk.unlink(run.settings.outputIndexName);
+  run.newIndex.abandon();
   run.console.write("Index file not generated, ");
-  if (run.loggingOn) {
-    run.log.close();
-    if (run.log.isRegularFile()) run.disk.unlink(run.settings.logName);
-  }
+  run.log.abandon();
   run.console.writeLine("no log file generated");
-}
-
-void reportFile(ConsoleWindow& console, const char* what, const std::string& name) {
-  console.write(what);
-  console.writeLine(shownName(name));
 }
 
 // Closes every file of the run and says which of them failed; false if any did.
@@ -285,19 +323,40 @@ bool closeFiles(Comparer& run, bool closeLog) {
   for (auto [input, name] : {std::pair{&run.older, &settings.olderName()},
                              std::pair{&run.newer, &settings.newerName()}}) {
     if (input->readError()) {
-      reportFile(run.console, "Error reading file ", *name);
+      reportWithReason(run.console, "Error reading file ", *name, input->errorNumber());
       good = false;
     }
     input->close();
   }
   if (!run.newIndex.close()) {
-    reportFile(run.console, "Error writing file ", settings.outputIndexName);
+    reportWithReason(run.console, "Error writing file ", settings.outputIndexName,
+                     run.newIndex.errorNumber());
     good = false;
   }
   if (closeLog && !run.log.close()) {
-    reportFile(run.console, "Error writing file ", settings.logName);
+    reportWithReason(run.console, "Error writing file ", settings.logName, run.log.errorNumber());
     good = false;
   }
+  return good;
+}
+
+// The outputs take their final names together, the log first: a new index that cannot take
+// its name takes the log's away again.
+bool commitOutputs(Comparer& run) {
+  const ComparerSettings& settings = run.settings;
+  run.disk.holdSignals(true);
+  bool good = true;
+  bool logRenamed = run.log.throughTemporary();
+  if (!run.log.commit()) {
+    reportWithReason(run.console, "Error writing file ", settings.logName, run.log.errorNumber());
+    good = false;
+  } else if (!run.newIndex.commit()) {
+    if (logRenamed) run.disk.unlink(run.logTarget.finalFile);
+    reportWithReason(run.console, "Error writing file ", settings.outputIndexName,
+                     run.newIndex.errorNumber());
+    good = false;
+  }
+  run.disk.holdSignals(false);
   return good;
 }
 
@@ -312,12 +371,13 @@ int runSteps(Comparer& run, int argc, char** argv) {
   run.console.clearScreen();
   if (int status = openInputs(run); status != kProceed) return status;
   if (int status = openOutputs(run); status != kProceed) return status;
+  run.filesOpen = true;
   writeLogHeader(run);
   run.keyboard.attach(run.disk.standardInput());
   writeLegend(run.settings.options, run.newIndex, run.console, run.keyboard);
   int result = compareIndexes(run);
   if (result == 0) writeSummary(run);
-  if (!closeFiles(run, result == 0) || result != 0) {
+  if (!closeFiles(run, result == 0) || result != 0 || !commitOutputs(run)) {
     fail(run);
     return 255;
   }
@@ -327,12 +387,40 @@ int runSteps(Comparer& run, int argc, char** argv) {
 
 }  // namespace
 
+// Once the files are open a failed allocation ends the run as a failed one; before, it ends it
+// with nothing more.
+int outOfMemory(Comparer& run) {
+  if (run.console.column() != 1) run.console.endLine();
+  run.console.writeLine("Not enough memory");
+  if (!run.filesOpen) {
+    run.newIndex.abandon();
+    run.log.abandon();
+    return 1;
+  }
+  run.older.close();
+  run.newer.close();
+  fail(run);
+  return 255;
+}
+
 int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
-  auto run = std::make_unique<Comparer>(disk);
+  std::unique_ptr<Comparer> run;
+  try {
+    run = std::make_unique<Comparer>(disk);
+  } catch (const std::bad_alloc&) {
+    static constexpr char kMessage[] = "Not enough memory\n";
+    disk.write(disk.standardOutput(), kMessage, sizeof kMessage - 1);
+    return 1;
+  }
   run->merge.straightforwardMatching = straightforwardMatching;
   run->standardOutput.attach(disk.standardOutput());
   run->standardOutput.useBareLineFeeds(true);
-  int status = runSteps(*run, argc, argv);
+  int status;
+  try {
+    status = runSteps(*run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    status = outOfMemory(*run);
+  }
   run->standardOutput.flush();
   return status;
 }

@@ -131,12 +131,12 @@ std::string readError(const std::string& message, const std::string& where = "")
 const std::string kGood = "Directory a\nx.zip 1\n";
 
 // A run of two equal indexes whose output fails when it is closed.
-std::string writeFailure(const std::string& name) {
+std::string writeFailure(const std::string& name, const std::string& reason) {
   return passes("OLD", "NEW") +
          "Comparing directory lists ... no differences encountered.\n"
          "Performing pass 2 (read/write pass):\ndone.\n"
          "Error writing file " +
-         name + "\n" + kFailed;
+         name + ": " + reason + "\n" + kFailed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,18 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"nothere", "new"},
                     "",
                     kGood,
-                    "open error: input file NOTHERE\n",
+                    "open error: input file NOTHERE: No such file or directory\n",
                     1,
                     {}},
         FailureCase{"MissingNewer",
                     {"old", "nothere"},
                     kGood,
                     "",
-                    "open error: input file NOTHERE\n",
+                    "open error: input file NOTHERE: No such file or directory\n",
                     1,
                     {}},
-        FailureCase{
-            "OlderIsADirectory", {".", "new"}, "", kGood, "open error: input file .\n", 1, {}},
+        FailureCase{"OlderIsADirectory",
+                    {".", "new"},
+                    "",
+                    kGood,
+                    "open error: input file .: Not a regular file\n",
+                    1,
+                    {}},
         FailureCase{"OutputIsAnInput",
                     {"old", "new", "old"},
                     kGood,
@@ -176,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"old", "new", "no/such/dir"},
                     kGood,
                     kGood,
-                    "open error: output file NO/SUCH/DIR\n",
+                    "open error: output file NO/SUCH/DIR: No such file or directory\n",
                     1,
                     {}},
         FailureCase{"NoDirectoriesInNewer",
@@ -260,14 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"old", "new", "/dev/full"},
                     kGood,
                     kGood,
-                    writeFailure("/DEV/FULL"),
+                    writeFailure("/DEV/FULL", "No space left on device"),
                     255,
                     {}},
         FailureCase{"LogOnAFullDevice",
                     {"old", "new", "out", "-L/dev/full"},
                     kGood,
                     kGood,
-                    writeFailure("/DEV/FULL"),
+                    writeFailure("/DEV/FULL", "No space left on device"),
                     255,
                     {}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -131,7 +131,7 @@ TEST(ComparerSurroundings, FileSizeLimit) {
                                "Performing pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: "
                                "done.\nComparing directory lists ... no differences "
                                "encountered.\nPerforming pass 2 (read/write pass):\ndone.\n"
-                               "Error writing file OUT.IDX\n" +
+                               "Error writing file OUT.IDX: File too large\n" +
                                kFailed);
   EXPECT_TRUE(result.files == (Files{{"old.idx", big}, {"new.idx", big}}));
 }

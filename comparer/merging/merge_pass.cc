@@ -37,10 +37,11 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
   LineBlock& newerLines = context.newerLines;
   newerLines.clear();
-  // Read as they stand; past the end of the file a line reads as empty.
+  // Read as they stand. The read pass found these lines: an end of the file among them means
+  // the file changed, and past it a line reads as empty.
   std::string_view line;
   for (uint32_t i = 0; i < record.lineCount; ++i) {
-    newer.readLine(line);
+    if (!newer.readLine(line)) newer.fail(InputFile::kChanged);
     newerLines.append(line);
   }
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];

@@ -18,8 +18,9 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
   }
   bool inComment = false;
   for (uint32_t read = 0; read < lineCount; ++read) {
-    // Past the end of the file a line reads as empty.
-    reading.readLine(older);
+    // The read pass found this line: an end of the file here means the file changed, and past
+    // it a line reads as empty.
+    if (!reading.readLine(older)) older.fail(InputFile::kChanged);
     if (inComment) {
       inComment = reading.classify() != CommentEnd;
       continue;

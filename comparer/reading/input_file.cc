@@ -8,12 +8,21 @@
 
 namespace korven {
 
-bool InputFile::open(const char* name) {
+bool InputFile::open(const char* name, bool regularOnly) {
   close();
-  handle_ = disk_.openForReading(name);
-  if (handle_ < 0) return false;
-  owned_ = true;
   reset();
+  handle_ = disk_.openForReading(name);
+  if (handle_ < 0) {
+    errorNumber_ = disk_.lastError();
+    return false;
+  }
+  owned_ = true;
+  opened_ = FileInfo{};
+  if (regularOnly && (!disk_.fstat(handle_, opened_) || !opened_.isRegular)) {
+    errorNumber_ = opened_.exists ? kNotRegularFile : disk_.lastError();
+    close();
+    return false;
+  }
   refill();
   if (error_) {
     close();
@@ -35,10 +44,10 @@ void InputFile::reset() {
   errorNumber_ = 0;
 }
 
-void InputFile::failAsChanged() {
+void InputFile::fail(int errorNumber) {
   if (error_) return;
   error_ = true;
-  errorNumber_ = 0;
+  errorNumber_ = errorNumber;
 }
 
 void InputFile::close() {

@@ -20,13 +20,16 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { close(); }
 
-  // False when the file cannot be opened or its first read fails (a directory, say).
-  bool open(const char* name);
+  // False when the file cannot be opened or its first read fails (a directory, say), or, with
+  // regularOnly, when it is no regular file; errorNumber() says why.
+  bool open(const char* name, bool regularOnly = false);
   // Reads from a handle that this object does not own (standard input).
   void attach(int handle);
   void close();
-  // The disk's description of the open file; false when it cannot be had.
+  // The disk's description of the open file now; false when it cannot be had.
   bool info(FileInfo& info) { return disk_.fstat(handle_, info); }
+  // What the file was when it was opened with regularOnly.
+  const FileInfo& opened() const { return opened_; }
 
   // One whole line, its line end consumed and dropped. The text stays valid until the next read
   // or seek of this file. False, with an empty line, at the end of the input and from then on
@@ -49,10 +52,12 @@ class InputFile {
   bool failed() const { return failed_; }
   // A read or seek of the file itself failed, or the file changed under the run; never cleared.
   bool readError() const { return error_; }
-  // The error number of the failure, or 0 for a file that changed.
+  // The error number of the failure: the system's, or one of the reader's own below.
   int errorNumber() const { return errorNumber_; }
-  // Another writer changed the file: from now on it reads as a failed one.
-  void failAsChanged();
+  static constexpr int kNotRegularFile = -1;
+  static constexpr int kChanged = -2;  // another writer changed the file during the run
+  // From now on the file reads as a failed one, for that reason; an earlier failure stays.
+  void fail(int errorNumber);
 
   // The number of the line that starts at position: one more than the line feeds before it.
   // Reads the file again from its start; for error reports.
@@ -81,6 +86,7 @@ class InputFile {
   // A line that crosses the end of the buffer, or holds a carriage return before its end, is
   // put together here; it grows with the longest such line and is reused.
   std::string assembled_;
+  FileInfo opened_;
   char buffer_[kBufferSize];
 };
 

@@ -10,9 +10,70 @@ bool OutputFile::create(const char* name) {
   if (handle_ < 0) return false;
   owned_ = true;
   failed_ = false;
-  FileInfo info;
-  regular_ = disk_.fstat(handle_, info) && info.isRegular;
   return true;
+}
+
+int OutputFile::open(const OutputTarget& target) {
+  close();
+  failed_ = false;
+  errorNumber_ = 0;
+  if (target.direct) return create(target.name.c_str()) ? 0 : disk_.lastError();
+  const FileInfo& existing = target.existing;
+  if (existing.exists && !disk_.canWrite(target.finalFile)) return disk_.lastError();
+  std::string name;
+  handle_ = disk_.createTemporary(target.directory, target.lastComponent + ".",
+                                  existing.exists ? 0600 : 0666, name);
+  if (handle_ < 0) return disk_.lastError();
+  owned_ = true;
+  temporary_ = name;
+  finalFile_ = target.finalFile;
+  directory_ = target.directory;
+  if (existing.exists) {
+    if (int error = keepOwnerAndMode(existing)) {
+      abandon();
+      return error;
+    }
+  }
+  return 0;
+}
+
+// The owner and group are kept where the process may set them, the group alone when only that
+// is allowed; a set-ID bit only with the owner or group it goes with.
+int OutputFile::keepOwnerAndMode(const FileInfo& existing) {
+  bool ownerKept = disk_.setOwner(handle_, existing.owner, existing.group);
+  bool groupKept = ownerKept;
+  if (!ownerKept) {
+    groupKept = disk_.setOwner(handle_, static_cast<uid_t>(-1), existing.group);
+    FileInfo made;
+    if (!disk_.fstat(handle_, made)) return disk_.lastError();
+    ownerKept = made.owner == existing.owner;
+    groupKept = groupKept || made.group == existing.group;
+  }
+  unsigned mode = existing.mode;
+  if (!ownerKept) mode &= ~04000u;
+  if (!groupKept) mode &= ~02000u;
+  return disk_.setMode(handle_, mode) ? 0 : disk_.lastError();
+}
+
+bool OutputFile::commit() {
+  if (failed_) return false;
+  if (temporary_.empty()) return true;
+  if (!disk_.rename(temporary_, finalFile_)) {
+    fail();
+    return false;
+  }
+  temporary_.clear();
+  // The rename has happened: a directory that cannot be synced changes nothing of that.
+  disk_.syncDirectory(directory_);
+  return true;
+}
+
+void OutputFile::abandon() {
+  // A direct output is closed as it stands: it cannot be taken back.
+  closeHandle(temporary_.empty());
+  if (temporary_.empty()) return;
+  disk_.unlink(temporary_);
+  temporary_.clear();
 }
 
 void OutputFile::attach(int handle) {
@@ -106,14 +167,22 @@ bool OutputFile::flush() {
 }
 
 bool OutputFile::close() {
+  closeHandle(true);
+  return !failed_;
+}
+
+void OutputFile::closeHandle(bool keep) {
   if (handle_ >= 0) {
-    flush();
-    if (owned_ && !disk_.close(handle_)) fail();
+    if (keep) {
+      flush();
+      if (owned_ && !temporary_.empty() && !failed_ && !disk_.sync(handle_)) fail();
+    }
+    used_ = 0;
+    if (owned_ && !disk_.close(handle_) && keep) fail();
   }
   handle_ = -1;
   owned_ = false;
   discarding_ = false;
-  return !failed_;
 }
 
 }  // namespace korven

@@ -1,12 +1,15 @@
 // A buffered text output. Every failure of a write, flush or close is remembered and reported
-// by close(), so a run never takes a half-written file for a good one.
+// by close(), so a run never takes a half-written file for a good one. A regular output is
+// written to a temporary file that takes the final name only by commit().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "comparer/reading/disk.h"
+#include "comparer/reading/output_target.h"
 
 namespace korven {
 
@@ -15,9 +18,21 @@ class OutputFile {
   explicit OutputFile(Disk& disk) : disk_(disk) {}
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { close(); }
+  // A temporary file not committed by then is removed.
+  ~OutputFile() {
+    if (throughTemporary()) {
+      abandon();
+    } else {
+      close();
+    }
+  }
 
+  // Creates or empties the file of that name itself.
   bool create(const char* name);
+  // Opens the output where its target says: a temporary file beside the final file, with the
+  // final file's mode, and its owner and group where they can be kept; or the name itself.
+  // 0, or the error number of the failure, after which nothing of it is left.
+  int open(const OutputTarget& target);
   // Binds to a handle that this object does not own (standard output).
   void attach(int handle);
   // A sink that takes every write and keeps nothing.
@@ -41,14 +56,20 @@ class OutputFile {
   }
 
   bool flush();
-  // Flushes and closes; false if any write, flush or close of this file failed.
+  // Flushes, for a temporary file syncs, and closes; false if any write, flush, sync or close of
+  // this file failed.
   bool close();
+  // After a good close(), gives the temporary file the final name and syncs its directory;
+  // false, with the error number kept, when the rename fails. True for a direct output.
+  bool commit();
+  // Removes the temporary file that has not been committed, if any; a direct output is closed.
+  void abandon();
   bool failed() const { return failed_; }
   // The error number of the first failure.
   int errorNumber() const { return errorNumber_; }
   bool isOpen() const { return handle_ >= 0 || discarding_; }
-  // Whether the created file is a regular one, which alone may be deleted after a failure.
-  bool isRegularFile() const { return regular_; }
+  // Whether the output goes through a temporary file.
+  bool throughTemporary() const { return !temporary_.empty(); }
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
@@ -56,12 +77,17 @@ class OutputFile {
   void writeMasked(std::string_view text);
   void writeAll(const char* data, size_t size);
   void fail();
+  int keepOwnerAndMode(const FileInfo& existing);
+  // keep: what is buffered is written out and a temporary file synced first.
+  void closeHandle(bool keep);
 
   Disk& disk_;
   int handle_ = -1;
   bool owned_ = false;
   bool discarding_ = false;
-  bool regular_ = false;
+  std::string temporary_;  // until committed or abandoned
+  std::string finalFile_;
+  std::string directory_;
   bool failed_ = false;
   bool masking_ = false;
   int errorNumber_ = 0;

@@ -1,5 +1,9 @@
 #include "comparer/reading/reader_error.h"
 
+#include <cstring>
+
+#include "comparer/reading/input_file.h"
+
 namespace korven {
 
 const char* readerMessage(int code) {
@@ -9,6 +13,12 @@ const char* readerMessage(int code) {
       "Missing #ENDCOMMENT directive",    "Unexpected #ENDCOMMENT directive",
   };
   return code <= -1 && code >= -6 ? messages[-code - 1] : "";
+}
+
+const char* failureReason(int errorNumber) {
+  if (errorNumber == InputFile::kNotRegularFile) return "Not a regular file";
+  if (errorNumber == InputFile::kChanged) return "file changed during the run";
+  return std::strerror(errorNumber);
 }
 
 }  // namespace korven

@@ -18,4 +18,8 @@ enum ReaderError : int {
 // The message of a code from -1 to -6.
 const char* readerMessage(int code);
 
+// The reason shown after a failed open, read or write: the system's text for the error number,
+// or the text of one of the reader's own refusals (InputFile::kNotRegularFile, kChanged).
+const char* failureReason(int errorNumber);
+
 }  // namespace korven
