@@ -99,8 +99,9 @@ awk 'BEGIN { for (d = 1; d <= 230; d++) { printf "Directory /pub/dir%03d\n", d
 awk 'BEGIN { for (d = 2; d <= 231; d++) { printf "Directory /pub/dir%03d\n", d
              for (f = 2; f <= 101; f++) printf "file%05d.zip %6d  01-01-94  File %d of %d\n", f, f * 7, f, d } }' >new.idx
 mkfifo merged.idx
+# Opened for reading and writing, so that the run finds a reader however it opens the FIFO.
+exec 3<>merged.idx
 start large "printf 'a prompt'; '$korven' old.idx new.idx merged.idx"
-exec 3<merged.idx
 head=$'\nKORVEN FTP-index analyzer program, version 2.1\n\nPerforming pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: done.\nComparing directory lists ... 2 differences encountered.\nPerforming pass 2 (read/write pass):'
 # Each 64 KiB taken lets the run go on until the FIFO is full again; the first progress row
 # after such a wait reaches the screen at once. Three different rows must be seen, each alone
@@ -121,9 +122,12 @@ for ((chunk = 0; chunk < 12 && ${#rows[@]} < 3; chunk++)); do
   done
 done
 ((${#rows[@]} == 3)) || fail "the progress rows seen: ${rows[*]}"
-cat <&3 >/dev/null
-exec 3<&-
+cat <&3 >/dev/null &
+drain=$!
 finish large
+kill "$drain"
+wait "$drain" 2>/dev/null || true
+exec 3<&-
 expect_screen large "$head"$'\ndone.\n\nNew index written to file MERGED.IDX\n230 directories in OLD.IDX, 230 directories in NEW.IDX\n(1 new directory, 1 directory not found)\n229 new files, 229 files not found\nexit 0'
 grep -qaF $'\r\e[K/PUB/DIR' large.raw || fail "the progress row is not rewritten in place"
 
