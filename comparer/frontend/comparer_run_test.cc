@@ -387,6 +387,7 @@ TEST(ComparerRun, TerminalIsClearedOnlyForARun) {
       {{"--version"}, 0, kBanner},
       {{"/X", "old"}, 1, kBanner + "Invalid parameter: /X\n"},
       {{"old"}, 1, kBanner + "Missing one or more required parameters.\n"},
+      {{"@gone.fmt", "old", "new"}, 1, kBanner + "Error reading directory format from file "},
       {{"old", "new\x1b[2J"}, 1, kClear + kBanner + "open error: input file NEW?[2J"},
       {{"old", "new", "out"}, 0, kClear + kBanner + "Performing pass 1 (read pass):\nOLD: "},
   };
