@@ -1,0 +1,319 @@
+// The built program in the surroundings a real run has: other runs in the same directory,
+// signals while it writes, closed standard descriptors, a file-size limit, links, other users'
+// files. Each compares the exact bytes of every file left and the exit status.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cleaner/console_texts_test.h"
+#include "tests/run_program.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+using korsweep::kBanner;
+using Files = std::map<std::string, std::string>;
+
+const std::string kQuestion = "Overwrite input file (Y|N)? ";
+const std::string kOld = "an earlier run's text\r\n";
+
+// An index of about `kilobytes` KB whose every block the cleaner changes; `tag` makes it its own.
+std::string markedIndex(const std::string& tag, int kilobytes) {
+  std::string text = "Index " + tag + "\r\n";
+  for (int block = 0; text.size() < static_cast<std::size_t>(kilobytes) * 1024; ++block) {
+    text += "Directory /pub/" + tag + "/" + std::to_string(block) + "\r\n";
+    text += "**NEW** " + tag + std::to_string(block) + ".ZIP  1000  1994-05-01  New\r\n";
+    text += "OLD" + std::to_string(block) + ".ZIP  2000  1994-04-01  Kept\r\n";
+    text += "#COMMENT NOCOPY\r\nOLD.ZIP\r\n#ENDCOMMENT\r\n";
+  }
+  return text;
+}
+
+std::string cleanedIndex(const std::string& index) {
+  std::string out;
+  std::size_t at = 0;
+  bool skipping = false;
+  while (at < index.size()) {
+    std::size_t end = index.find('\n', at) + 1;
+    std::string line = index.substr(at, end - at);
+    at = end;
+    if (line == "#COMMENT NOCOPY\r\n") skipping = true;
+    if (!skipping) out += line.rfind("**NEW** ", 0) == 0 ? line.substr(8) : line;
+    if (line == "#ENDCOMMENT\r\n") skipping = false;
+  }
+  return out;
+}
+
+// Every name in the directory, whatever kind of file it is.
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool hasTemporary(const std::string& dir, const std::string& prefix) {
+  for (const std::string& name : namesIn(dir)) {
+    if (name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 6) return true;
+  }
+  return false;
+}
+
+harness::ProgramResult korsweep(harness::ProgramRun run) {
+  return harness::runProgram(KORSWEEP_BINARY, run);
+}
+
+// Eight runs at once, each cleaning its own index of one directory in place, with an old
+// temporary name and another file there: every index ends as its own cleaned text, and nothing
+// else is left or touched.
+TEST(CleanerSurroundings, EightParallelInPlaceCleansInOneDirectory) {
+  harness::TempDir place;
+  std::vector<std::string> indexes;
+  for (int i = 0; i < 8; ++i) {
+    indexes.push_back(markedIndex("run" + std::to_string(i), 256));
+    harness::writeFile(place.file("index" + std::to_string(i) + ".idx"), indexes.back());
+  }
+  harness::writeFile(place.file("KORSWEEP.$$$"), "planted\r\n");
+  harness::writeFile(place.file("other.txt"), "other\r\n");
+  std::vector<harness::ProgramResult> results(8);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.emplace_back([&, i] {
+      // All in that directory, as "ls *.idx | xargs -P8" starts them.
+      harness::ProgramRun run{{"index" + std::to_string(i) + ".idx"}, {}, "y\n"};
+      std::string dir = place.path();
+      run.inChild = [dir] {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+      };
+      results[i] = korsweep(run);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  Files expected{{"KORSWEEP.$$$", "planted\r\n"}, {"other.txt", "other\r\n"}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(results[i].status, 0) << i << results[i].output;
+    expected["index" + std::to_string(i) + ".idx"] = cleanedIndex(indexes[i]);
+  }
+  EXPECT_EQ(harness::readTree(place.path()), expected);
+  EXPECT_EQ(namesIn(place.path()).size(), expected.size());
+}
+
+// Closed standard descriptors are opened on /dev/null first, so that no file of the run takes
+// their place and receives the console's text.
+TEST(CleanerSurroundings, ClosedStandardDescriptors) {
+  const std::string index = markedIndex("closed", 4);
+  harness::ProgramRun named{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
+  named.inChild = [] {
+    close(0);
+    close(1);
+    close(2);
+  };
+  auto result = korsweep(named);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", cleanedIndex(index)}}));
+
+  // With standard input closed, the question is never answered.
+  harness::ProgramRun over{{"in.idx"}, {{"in.idx", index}}};
+  over.inChild = [] { close(0); };
+  auto unanswered = korsweep(over);
+  EXPECT_EQ(unanswered.status, 1);
+  EXPECT_EQ(unanswered.output, kBanner + kQuestion + "\n");
+  EXPECT_EQ(unanswered.files, (Files{{"in.idx", index}}));
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE while the output is written: the program ends by that
+// signal, its temporary file is gone and every final name is as it was.
+TEST(CleanerSurroundings, SignalsMidRunLeaveNoTemporaryOrPartialFile) {
+  const std::string head = markedIndex("piped", 200);
+  const std::string big = markedIndex("big", 16 * 1024);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // Into an out-file that stands there, from a pipe the test holds open: the run waits for
+    // the rest of its input with part of its output written.
+    harness::ProgramRun named{{"pipe.idx", "out.idx"}, {{"out.idx", kOld}}};
+    named.prepare = [](const std::string& dir) {
+      ASSERT_EQ(mkfifo((dir + "/pipe.idx").c_str(), 0600), 0);
+    };
+    named.inChild = [] {
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+    };
+    named.whileRunning = [&](pid_t pid, const std::string& dir) {
+      int pipe = open((dir + "/pipe.idx").c_str(), O_WRONLY);
+      ASSERT_GE(pipe, 0);
+      ASSERT_EQ(write(pipe, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+      for (int tries = 0; tries < 2000 && !hasTemporary(dir, "out.idx."); ++tries) usleep(1000);
+      usleep(20000);
+      kill(pid, signal);
+      close(pipe);
+    };
+    auto piped = korsweep(named);
+    EXPECT_EQ(piped.status, 128 + signal) << signal;
+    EXPECT_EQ(piped.files, (Files{{"out.idx", kOld}})) << signal;
+
+    // In place, on an index large enough to be mid-run when the temporary file is seen.
+    harness::ProgramRun over{{"in.idx"}, {{"in.idx", big}}, "y\n"};
+    over.inChild = named.inChild;
+    over.whileRunning = [&](pid_t pid, const std::string& dir) {
+      for (int tries = 0; tries < 200000 && !hasTemporary(dir, "KORSWEEP."); ++tries) usleep(50);
+      kill(pid, signal);
+    };
+    auto inPlace = korsweep(over);
+    EXPECT_EQ(inPlace.status, 128 + signal) << signal << inPlace.output;
+    EXPECT_TRUE(inPlace.files == (Files{{"in.idx", big}})) << signal;
+    EXPECT_EQ(inPlace.files.size(), 1u) << signal;
+  }
+}
+
+// Over the file-size limit a write fails (SIGXFSZ is ignored) and is reported; the old out-file
+// and the index stay as they were.
+TEST(CleanerSurroundings, FileSizeLimit) {
+  const std::string index = markedIndex("limit", 64);
+  auto limit = [] {
+    struct rlimit small = {16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &small);
+  };
+  harness::ProgramRun named{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
+  named.inChild = limit;
+  auto result = korsweep(named);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            kBanner + "Cleaning in.idx ...\nError writing file out.idx: File too large\n");
+  EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}}));
+
+  harness::ProgramRun over{{"in.idx"}, {{"in.idx", index}}, "y\n"};
+  over.inChild = limit;
+  auto inPlace = korsweep(over);
+  EXPECT_EQ(inPlace.status, 1);
+  EXPECT_EQ(inPlace.output, kBanner + kQuestion + "\n" +
+                                "Cleaning in.idx ...\nError writing file in.idx: File too large\n");
+  EXPECT_EQ(inPlace.files, (Files{{"in.idx", index}}));
+}
+
+struct Identity {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+Identity identityOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return {0, 0, 0};
+  return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// Root replaces another user's set-user-ID index with one of the same owner, group and mode;
+// a user who may not give files away gets the file, without the set-ID bits it may not keep.
+TEST(CleanerSurroundings, SetUserIdIndexKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of other users";
+  const std::string index = markedIndex("setuid", 4);
+  const std::string cleaned = cleanedIndex(index);
+  struct {
+    const char* name;
+    uid_t runAs;
+    Identity before;
+    Identity after;
+  } cases[] = {
+      {"root", 0, {4321, 4322, 06755}, {4321, 4322, 06755}},
+      {"another user", 4321, {0, 0, 06755}, {4321, 4321, 0755}},
+  };
+  for (const auto& test : cases) {
+    harness::TempDir place;
+    ASSERT_EQ(chmod(place.path().c_str(), 0777), 0);
+    std::string path = place.file("in.idx");
+    harness::writeFile(path, index);
+    ASSERT_EQ(chown(path.c_str(), test.before.owner, test.before.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), test.before.mode), 0);
+    harness::ProgramRun over{{path}, {}, "y\n"};
+    uid_t user = test.runAs;
+    over.inChild = [user] {
+      if (user == 0) return;
+      if (setgid(user) != 0 || setuid(user) != 0) _exit(125);
+    };
+    auto result = korsweep(over);
+    EXPECT_EQ(result.status, 0) << test.name << result.output;
+    EXPECT_EQ(harness::readFile(path), cleaned) << test.name;
+    Identity now = identityOf(path);
+    EXPECT_EQ(now.owner, test.after.owner) << test.name;
+    EXPECT_EQ(now.group, test.after.group) << test.name;
+    EXPECT_EQ(now.mode, test.after.mode) << test.name;
+    EXPECT_EQ(namesIn(place.path()), std::vector<std::string>{"in.idx"}) << test.name;
+  }
+}
+
+// A name that is a symbolic link: the file it leads to is cleaned, the link stays, and the
+// temporary file lies (and goes) in that file's directory.
+TEST(CleanerSurroundings, IndexOrOutFileThatIsASymbolicLink) {
+  const std::string index = markedIndex("linked", 4);
+  harness::ProgramRun over{{"link.idx"}, {}, "y\n"};
+  over.prepare = [&](const std::string& dir) {
+    ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+    harness::writeFile(dir + "/data/in.idx", index);
+    ASSERT_EQ(symlink("data/in.idx", (dir + "/link.idx").c_str()), 0);
+  };
+  auto inPlace = korsweep(over);
+  EXPECT_EQ(inPlace.status, 0) << inPlace.output;
+  EXPECT_EQ(inPlace.files, (Files{{"data/in.idx", cleanedIndex(index)}}));
+
+  harness::TempDir place;
+  harness::writeFile(place.file("in.idx"), index);
+  harness::writeFile(place.file("real.idx"), kOld);
+  ASSERT_EQ(symlink("real.idx", place.file("out.idx").c_str()), 0);
+  auto named = korsweep({{place.file("in.idx"), place.file("out.idx")}});
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(harness::readTree(place.path()),
+            (Files{{"in.idx", index}, {"real.idx", cleanedIndex(index)}}));
+  char text[64] = {};
+  EXPECT_EQ(readlink(place.file("out.idx").c_str(), text, sizeof text - 1), 8);
+  EXPECT_STREQ(text, "real.idx");
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A name under /dev/ is written directly, whatever it is (here a regular file of /dev/shm, which
+// keeps its inode); the index is still replaced through a temporary file there.
+TEST(CleanerSurroundings, NamesUnderDevAreWrittenDirectlyButAnIndexIsReplaced) {
+  std::string out = "/dev/shm/korsweep-test-out-" + std::to_string(getpid());
+  std::string in = "/dev/shm/korsweep-test-in-" + std::to_string(getpid());
+  int probe = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (probe < 0) GTEST_SKIP() << "no /dev/shm to write in";
+  close(probe);
+  const std::string index = markedIndex("dev", 4);
+  harness::writeFile(in, index);
+  ino_t outBefore = inodeOf(out);
+  ino_t inBefore = inodeOf(in);
+  auto named = korsweep({{"in.idx", out}, {{"in.idx", index}}});
+  auto over = korsweep({{in}, {}, "y\n"});
+  std::string outText = harness::readFile(out);
+  std::string inText = harness::readFile(in);
+  ino_t outAfter = inodeOf(out);
+  ino_t inAfter = inodeOf(in);
+  unlink(out.c_str());
+  unlink(in.c_str());
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_EQ(outText, cleanedIndex(index));
+  EXPECT_EQ(outAfter, outBefore);
+  EXPECT_EQ(over.status, 0) << over.output;
+  EXPECT_EQ(inText, cleanedIndex(index));
+  EXPECT_NE(inAfter, inBefore);
+}
+
+}  // namespace
