@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -186,6 +187,7 @@ TEST(CleanerContentsTest, LongLinesStayWhole) {
   for (std::size_t length : {129, 130, 131, 259, 260, 261, 70000}) {
     std::string file = padded("FILE.ZIP  100  01-01-94  ", length, 'd');
     std::string kept = "Index\r\n" + std::string(60, '-') + "\r\n" + std::string(length, '-') +
+                       "\r\n" + std::string(length, '*') + "\r\n" + std::string(length, '#') +
                        "\r\n" + std::string(8, ' ') + "\r\n\r\n" + file + "\r\n";
     std::string copyable = padded("#COMMENT kept ", length, 'c') + "\r\n" + "**NEW** " + file +
                            "\r\n" + padded("#ENDCOMMENT ", length, 'e') + "\r\n";
@@ -293,6 +295,25 @@ TEST(CleanerContentsTest, PipeWithALongFirstLine) {
               kBanner + cleaning("pipe.idx") + report("out.idx", 0, 0, test.partial));
     EXPECT_EQ(result.files, (Files{{"out.idx", test.cleaned}}));
   }
+}
+
+// Memory stays the same whatever the length of a line: lines of 16 MiB are cleaned with 4 MiB of
+// data space.
+TEST(CleanerContentsTest, LongLinesNeedNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps far more than the limit";
+#endif
+  const std::string line(16 << 20, 'x');
+  const std::string index = "**NEW** " + line + "\n#COMMENT NOCOPY\n" + line + "\n#ENDCOMMENT\nz\n";
+  harness::ProgramRun run{{"in.idx", "out.idx"}, {{"in.idx", index}}};
+  run.inChild = [] {
+    struct rlimit limit = {4 << 20, 4 << 20};
+    setrlimit(RLIMIT_DATA, &limit);
+  };
+  auto result = harness::runProgram(KORSWEEP_BINARY, run);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + cleaning("in.idx") + report("out.idx", 3, 3, 1));
+  EXPECT_TRUE(result.files["out.idx"] == line + "\nz\n");
 }
 
 TEST(CleanerContentsTest, CleaningErrorLeavesTheOutputAsItWas) {
