@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,7 @@ class OlderNames {
     if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
     std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
               Bucket{kNone, kNone, kNone});
+    keys_.clear();
     LineClassifier& classifier = context.reading.classifier;
     const char* set = context.reading.options.SpecialCharacterSet;
     HeaderFormat format = classifier.active;
@@ -59,8 +61,8 @@ class OlderNames {
     for (uint32_t j = 0; j < olderCount; ++j) {
       if (context.olderLines.isEmpty(j)) continue;
       const char* name = classified;
-      if (loaded != nullptr && loaded->known[j]) {
-        name = loaded->names[j].data();
+      if (const char* known = loaded != nullptr ? loaded->name(j) : nullptr) {
+        name = known;
       } else {
         classifier(context.olderLines.text(j), classified);
         if (classifier.active != format) {
@@ -72,10 +74,13 @@ class OlderNames {
       size_t marks = countMarks(set, name);
       slot.carried = static_cast<uint8_t>(marks < kCarriedMarks ? marks : kCarriedMarks);
       std::memcpy(slot.marks, name, slot.carried);
-      slot.length = static_cast<uint8_t>(fold(name + marks, slot.key, slot.hash));
+      char key[kNameCapacity];
+      slot.length = static_cast<uint8_t>(fold(name + marks, key, slot.hash));
       if (slot.length == 0) continue;
+      slot.key = static_cast<uint32_t>(keys_.size());
+      keys_.append(key, slot.length);
       slot.next = kNone;
-      Bucket& bucket = findBucket(slot.key, slot.length, slot.hash);
+      Bucket& bucket = findBucket(key, slot.length, slot.hash);
       if (bucket.first == kNone) {
         bucket.first = bucket.head = bucket.tail = static_cast<int32_t>(j);
       } else {
@@ -106,10 +111,10 @@ class OlderNames {
   struct Slot {
     uint32_t hash;
     int32_t next;  // the next slot of the same bare name
+    uint32_t key;  // where the folded bare name begins in keys_
     uint8_t length;
     uint8_t carried;
     char marks[kCarriedMarks];
-    char key[kNameCapacity];
   };
   // first: the slot whose key the bucket holds; head: its chain's first unmatched slot.
   // A free bucket has all three kNone.
@@ -137,7 +142,8 @@ class OlderNames {
       Bucket& bucket = buckets_[at];
       if (bucket.first == kNone) return bucket;
       const Slot& slot = slots_[static_cast<size_t>(bucket.first)];
-      if (slot.hash == hash && slot.length == length && std::memcmp(slot.key, key, length) == 0) {
+      if (slot.hash == hash && slot.length == length &&
+          std::memcmp(keys_.data() + slot.key, key, length) == 0) {
         return bucket;
       }
     }
@@ -145,13 +151,51 @@ class OlderNames {
 
   std::vector<Slot> slots_;
   std::vector<Bucket> buckets_;
+  std::string keys_;        // the folded bare names, one after the other
   size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
+};
+
+// The tables of the cached search, kept from directory to directory.
+OlderNames& olderNamesStorage() {
+  static OlderNames names;
+  return names;
+}
+
+// Where matching takes the newer directory's lines from, one after the other: the newer line
+// block, whose slots lose a marker as they are classified, or the newer index itself.
+struct BlockLines {
+  LineBlock& block;
+  uint32_t at = 0;
+
+  std::string_view next() { return block.text(at++); }
+  void classified(std::string_view line) { block.keepEnd(at - 1, line.size()); }
+  void rewind() { at = 0; }
+};
+
+// The read pass found these lines: an end of the file among them means the file changed, and
+// past it a line reads as empty.
+struct FileLines {
+  InputFile& input;
+  int64_t start = input.position();
+
+  std::string_view next() {
+    std::string_view line;
+    if (!input.readLine(line)) input.fail(InputFile::kChanged);
+    return line;
+  }
+  void classified(std::string_view) {}
+  void rewind() {
+    input.clearState();
+    input.seek(start);
+  }
 };
 
 // The state of one directory's matching. With older names (the cached search) or without (the
 // straightforward one); everything else is the same code.
+template <class NewerLines>
 struct FileMatching {
   MergeContext& context;
+  NewerLines& newer;
   uint32_t olderCount;
   OlderNames* olderNames = nullptr;
   const char* set = context.reading.options.SpecialCharacterSet;
@@ -161,11 +205,10 @@ struct FileMatching {
   // Writes (or, for a no-copy block, drops) the slots after a start line up to and including
   // its end line; the index of the slot after the block.
   uint32_t passCommentBlock(uint32_t i, uint32_t count, bool copy) {
-    LineBlock& lines = context.newerLines;
     for (; i < count; ++i) {
-      std::string_view line = lines.text(i);
+      std::string_view line = newer.next();
       LineKind kind = classifyLine(context.reading.classifier, line, context.reading.name);
-      lines.keepEnd(i, line.size());
+      newer.classified(line);
       if (copy) context.newIndex.writeLine(line);
       if (kind == CommentEnd) return i + 1;
     }
@@ -232,10 +275,8 @@ struct FileMatching {
   int run(uint32_t newerCount) {
     ReadingContext& reading = context.reading;
     OutputFile& index = context.newIndex;
-    const LineBlock& lines = context.newerLines;
-    for (uint32_t i = 0; i < newerCount;) {
-      uint32_t at = i++;
-      std::string_view text = lines.text(at);
+    for (uint32_t i = 0; i < newerCount; ++i) {
+      std::string_view text = newer.next();
       if (text.empty()) {
         index.endLine();
         continue;
@@ -248,9 +289,9 @@ struct FileMatching {
       LineKind kind = reading.classify();
       if (kind == CommentStart) {
         index.writeLine(reading.text());
-        i = passCommentBlock(i, newerCount, true);
+        i = passCommentBlock(i + 1, newerCount, true) - 1;
       } else if (kind == NoCopyCommentStart) {
-        i = passCommentBlock(i, newerCount, false);
+        i = passCommentBlock(i + 1, newerCount, false) - 1;
       } else {
         matchFileLine();
       }
@@ -260,20 +301,52 @@ struct FileMatching {
   }
 };
 
-// Whether classifying any non-empty newer slot would change the active classifier.
-bool newerLinesSwitchClassifier(MergeContext& context, uint32_t newerCount) {
+// Whether classifying any non-empty newer line would change the active classifier; the lines
+// are then read again from the first.
+template <class NewerLines>
+bool newerLinesSwitchClassifier(MergeContext& context, NewerLines& newer, uint32_t newerCount) {
   LineClassifier& classifier = context.reading.classifier;
   HeaderFormat format = classifier.active;
   NameBuffer name;
-  for (uint32_t i = 0; i < newerCount; ++i) {
-    if (context.newerLines.isEmpty(i)) continue;
-    classifier(context.newerLines.text(i), name);
-    if (classifier.active != format) {
-      classifier.active = format;
-      return true;
-    }
+  bool switches = false;
+  for (uint32_t i = 0; i < newerCount && !switches; ++i) {
+    std::string_view line = newer.next();
+    if (line.empty()) continue;
+    classifier(line, name);
+    switches = classifier.active != format;
   }
-  return false;
+  classifier.active = format;
+  newer.rewind();
+  return switches;
+}
+
+// Why the cache gives the same bytes. A classification is a function of the line and the active
+// classifier; its one side effect is that the auto-detecting classifier installs a format when
+// it meets a header. With a fixed format (every format but AutoDetect) nothing can change the
+// classifier, so the straightforward search's repeated classifications of an older line all
+// give what the one classification here gave, and the names, marks and matches are the same.
+// With AutoDetect still active, the cache is used only when no classification of this
+// directory's matching could switch it: build() classifies every older slot, and
+// newerLinesSwitchClassifier every newer line, and restores the classifier if one switches;
+// either failing sends the directory, with nothing written yet, to the straightforward search.
+// (Each newer line is classified at most once by the matching, as read; each older slot as
+// stored, the straightforward search classifying only stored slots.) In practice the check
+// fires only for older lines that loading changed: every line the merge pass classifies was
+// classified by the read pass, and if AutoDetect is still active none of those was a header in
+// any format; but an older line stored without its leading "**NEW** " (say "**NEW** Directory
+// x") is a new text that can be one.
+// Names that loading learnt (LoadedNames) are taken for a slot only when its kept text is the
+// text loading classified, under the format now active, and that classification switched
+// nothing: classifying it again here would give the same name and switch nothing either.
+template <class NewerLines>
+int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uint32_t olderCount,
+              const LoadedNames* loaded) {
+  OlderNames& olderNames = olderNamesStorage();
+  bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
+  bool cached = !context.straightforwardMatching && olderNames.build(context, olderCount, loaded) &&
+                !(detecting && newerLinesSwitchClassifier(context, newer, newerCount));
+  FileMatching<NewerLines> matching{context, newer, olderCount, cached ? &olderNames : nullptr};
+  return matching.run(newerCount);
 }
 
 }  // namespace
@@ -291,38 +364,21 @@ bool namesNoFile(const ComparerOptions& options, const char* name) {
 }
 
 int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount) {
-  FileMatching matching{context, olderCount};
+  BlockLines newer{context.newerLines};
+  FileMatching<BlockLines> matching{context, newer, olderCount};
   return matching.run(newerCount);
 }
 
-// Why the cache gives the same bytes. A classification is a function of the line and the active
-// classifier; its one side effect is that the auto-detecting classifier installs a format when
-// it meets a header. With a fixed format (every format but AutoDetect) nothing can change the
-// classifier, so the straightforward search's repeated classifications of an older line all
-// give what the one classification here gave, and the names, marks and matches are the same.
-// With AutoDetect still active, the cache is used only when no classification of this
-// directory's matching could switch it: build() classifies every older slot, and
-// newerLinesSwitchClassifier every newer slot, on copies, and restores the classifier if one
-// switches; either failing sends the directory, with nothing written yet, to the straightforward
-// search. (Each newer slot is classified at most once by the matching, as read; each older slot
-// as stored, the straightforward search classifying only stored slots.) In practice the check
-// fires only for older lines that loading changed in place: every line the merge pass classifies
-// was classified by the read pass with the same piece boundaries, and if AutoDetect is still
-// active none of those was a header in any format; but an older line stored without its leading
-// "**NEW** " (say "**NEW** Directory x") is a new text that can be one.
-// Names that loading learnt (LoadedNames) are taken for a slot only when its kept text is the
-// text loading classified, under the format now active, and that classification switched
-// nothing: classifying it again here would give the same name and switch nothing either.
 int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
                const LoadedNames* loaded) {
-  static OlderNames olderNames;
-  bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
-  if (context.straightforwardMatching || !olderNames.build(context, olderCount, loaded) ||
-      (detecting && newerLinesSwitchClassifier(context, newerCount))) {
-    return matchFilesStraightforward(context, newerCount, olderCount);
-  }
-  FileMatching matching{context, olderCount, &olderNames};
-  return matching.run(newerCount);
+  BlockLines newer{context.newerLines};
+  return matchWith(context, newer, newerCount, olderCount, loaded);
+}
+
+int matchFiles(MergeContext& context, InputFile& newerIndex, uint32_t newerCount,
+               uint32_t olderCount, const LoadedNames* loaded) {
+  FileLines newer{newerIndex};
+  return matchWith(context, newer, newerCount, olderCount, loaded);
 }
 
 }  // namespace korven

@@ -5,6 +5,7 @@
 
 #include "comparer/merging/merge_context.h"
 #include "comparer/merging/older_directory.h"
+#include "comparer/reading/input_file.h"
 
 namespace korven {
 
@@ -14,6 +15,10 @@ namespace korven {
 // again.
 int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
                const LoadedNames* loaded = nullptr);
+// The same, with the newer directory's lines read one at a time from newer (at the start of the
+// directory's lines part) instead of from the newer line block.
+int matchFiles(MergeContext& context, InputFile& newer, uint32_t newerCount, uint32_t olderCount,
+               const LoadedNames* loaded);
 // The plain search: every older line from the first slot, classified again at every
 // comparison. The reference for tests, and what matchFiles falls back to when caching
 // the older classifications could change a result (see file_matching.cc).

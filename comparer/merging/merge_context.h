@@ -2,8 +2,8 @@
 // and the counters that the closing report shows.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +22,18 @@ struct MergeCounters {
 
 // What loading learnt of each kept line: its name, as the classifier delivered it, where the
 // kept text is the text classified (no "**NEW** " was removed) and that classification left the
-// classifier as it was, under format. Grows with the largest directory and is reused.
+// classifier as it was, under format. The names lie one after the other, each terminated; the
+// storage grows with the largest directory and is reused.
 struct LoadedNames {
+  static constexpr uint32_t kUnknown = UINT32_MAX;
+
   HeaderFormat format = HeaderFormat::AutoDetect;
-  std::vector<bool> known;
-  std::vector<std::array<char, kNameCapacity>> names;
+  std::vector<uint32_t> start;  // per kept line: where its name begins in text, or kUnknown
+  std::string text;
+
+  const char* name(size_t line) const {
+    return start[line] == kUnknown ? nullptr : text.data() + start[line];
+  }
 };
 
 struct MergeContext {

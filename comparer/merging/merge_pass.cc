@@ -35,21 +35,13 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
                            const DirectoryRecord& record) {
   std::memcpy(context.currentDirectoryName, record.name, kNameCapacity);
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
-  LineBlock& newerLines = context.newerLines;
-  newerLines.clear();
-  // Read as they stand. The read pass found these lines: an end of the file among them means
-  // the file changed, and past it a line reads as empty.
-  std::string_view line;
-  for (uint32_t i = 0; i < record.lineCount; ++i) {
-    if (!newer.readLine(line)) newer.fail(InputFile::kChanged);
-    newerLines.append(line);
-  }
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
   older.seek(counterpart.headerPosition + static_cast<int64_t>(counterpart.headerLength));
   LoadedNames& loadedNames = context.loadedNames;
   uint32_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames);
-  matchFiles(context, record.lineCount, loadedCount, &loadedNames);
+  // The newer lines are read as they are matched, from where the header block ended.
+  matchFiles(context, newer, record.lineCount, loadedCount, &loadedNames);
   writeDeletedFiles(context, loadedCount);
 }
 

@@ -11,10 +11,8 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
   lines.clear();
   if (names != nullptr) {
     names->format = reading.classifier.active;
-    if (names->known.size() < lineCount) {
-      names->known.resize(lineCount);
-      names->names.resize(lineCount);
-    }
+    names->start.clear();
+    names->text.clear();
   }
   bool inComment = false;
   for (uint32_t read = 0; read < lineCount; ++read) {
@@ -35,11 +33,11 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
       inComment = true;
       continue;
     }
-    size_t kept = lines.size();
     if (names != nullptr) {
       bool known = !marked && before == names->format && reading.classifier.active == before;
-      names->known[kept] = known;
-      if (known) std::memcpy(names->names[kept].data(), reading.name, kNameCapacity);
+      names->start.push_back(known ? static_cast<uint32_t>(names->text.size())
+                                   : LoadedNames::kUnknown);
+      if (known) names->text.append(reading.name, std::strlen(reading.name) + 1);
     }
     lines.append(reading.line);
   }

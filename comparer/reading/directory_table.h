@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -39,44 +41,64 @@ struct DirectoryTable {
   }
 };
 
-// One directory's lines, whole, one after the other in one arena; a slot of length 0 is empty.
-// The arena and the slots are kept from directory to directory, so they grow only with the
-// largest directory and nothing is allocated per line.
+// One directory's lines, whole, in an arena of chunks that are kept from directory to directory:
+// it grows only with the largest directory, nothing is allocated per line, and a stored line
+// never moves. A slot of length 0 is empty.
 class LineBlock {
  public:
-  LineBlock() {
-    arena_.reserve(kMaxDirectoryLines * 80);
-    slots_.reserve(kMaxDirectoryLines);
-  }
+  LineBlock() { slots_.reserve(kMaxDirectoryLines); }
 
   void clear() {
-    arena_.clear();
     slots_.clear();
+    chunk_ = 0;
+    used_ = 0;
   }
   size_t size() const { return slots_.size(); }
   // A new last slot holding line.
   void append(std::string_view line) {
-    slots_.push_back({arena_.size(), line.size()});
-    arena_.insert(arena_.end(), line.begin(), line.end());
+    char* at = room(line.size());
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    slots_.push_back({at, line.size()});
   }
-  std::string_view text(size_t slot) const {
-    return {arena_.data() + slots_[slot].offset, slots_[slot].length};
-  }
+  std::string_view text(size_t slot) const { return {slots_[slot].text, slots_[slot].length}; }
   bool isEmpty(size_t slot) const { return slots_[slot].length == 0; }
   void empty(size_t slot) { slots_[slot].length = 0; }
   // Slot now holds its last length characters (a classifier took a marker off its front).
   void keepEnd(size_t slot, size_t length) {
-    slots_[slot].offset += slots_[slot].length - length;
+    slots_[slot].text += slots_[slot].length - length;
     slots_[slot].length = length;
   }
 
  private:
+  static constexpr size_t kChunkSize = size_t{1} << 16;
   struct Slot {
-    size_t offset;
+    const char* text;
     size_t length;
   };
-  std::vector<char> arena_;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    size_t size;
+  };
+
+  // Room for length characters in the first chunk from the current one on that has it.
+  char* room(size_t length) {
+    while (chunk_ < chunks_.size() && chunks_[chunk_].size - used_ < length) {
+      ++chunk_;
+      used_ = 0;
+    }
+    if (chunk_ == chunks_.size()) {
+      size_t size = length > kChunkSize ? length : kChunkSize;
+      chunks_.push_back({std::make_unique<char[]>(size), size});
+    }
+    char* at = chunks_[chunk_].bytes.get() + used_;
+    used_ += length;
+    return at;
+  }
+
   std::vector<Slot> slots_;
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0;  // the chunk being filled
+  size_t used_ = 0;   // of it
 };
 
 // Reads input from its current position to its end into table. 0 or a negative ReaderError;

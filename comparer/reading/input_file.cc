@@ -102,7 +102,7 @@ inline const char* findSpecial(const char* at, const char* limit) {
 // The usual line lies in the buffer and ends with a line feed or CR LF: it is handed out where
 // it stands. Any other is put together by assembleLine().
 bool InputFile::readLine(std::string_view& line) {
-  line = {};
+  line = std::string_view(buffer_, 0);  // empty, yet with a place, so it can be copied
   if (failed_) return false;
   if (cursor_ == end_ && !refill()) {
     failed_ = true;
