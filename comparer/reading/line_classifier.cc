@@ -8,6 +8,7 @@
 #endif
 
 #include "comparer/reading/tokens.h"
+#include "comparer/reading/wide_text.h"
 
 namespace korven {
 
@@ -183,51 +184,16 @@ bool isPlain(std::string_view line, PlainLine& plain, bool shortcut) {
 
 // Whether the line holds upperWord (at least two characters), ignoring the case of a to z.
 bool holdsIgnoringCase(const PlainLine& plain, const char* upperWord, size_t wordLength) {
-  if (plain.length < wordLength) return false;
-  const char* text = plain.text;
-  size_t last = plain.length - wordLength;  // the last place the word can begin
-  auto matchesAt = [&](size_t at) {
-    for (size_t i = 0; i < wordLength; ++i) {
-      if (toUpperAscii(text[at + i]) != upperWord[i]) return false;
-    }
-    return true;
-  };
-  size_t at = 0;
-#if defined(__SSE2__)
-  // Candidates hold the first two characters in either case; (c | 0x20) folds a letter and
-  // maps no other byte onto it. Both loads stay within the line's length.
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i first = _mm_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
-  const __m128i second = _mm_set1_epi8(static_cast<char>(upperWord[1] | 0x20));
-  for (; at + 16 < plain.length && at <= last; at += 16) {
-    __m128i here =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
-    __m128i next =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), caseBit);
-    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
-    while (found != 0) {
-      size_t candidate = at + static_cast<size_t>(__builtin_ctz(found));
-      if (candidate > last) return false;
-      if (matchesAt(candidate)) return true;
-      found &= found - 1;
-    }
-  }
-#endif
-  for (; at <= last; ++at) {
-    if (matchesAt(at)) return true;
-  }
-  return false;
+  return korven::holdsIgnoringCase(plain.text, plain.text + plain.length, upperWord, wordLength);
 }
 
 // The first-token rule on the line itself; the name in capitals.
 LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& first) {
   name[0] = '\0';
-  first = firstToken(plain.text, plain.text + plain.length);
+  const char* end = plain.text + plain.length;
+  first = firstTokenWide(plain.text, end);
   if (!first) return Blank;
-  size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
-  for (size_t i = 0; i < length; ++i) name[i] = toUpperAscii(first.text[i]);
-  name[length] = '\0';
+  copyUpper(name, first.text, first.length > kMaxNameLength ? kMaxNameLength : first.length, end);
   return FileLine;
 }
 

@@ -1,0 +1,24 @@
+// The byte loops the classifiers run on every plain line, 16 bytes at a time: the first token,
+// a name in capitals, a keyword in any case. Each gives exactly what its byte-by-byte form
+// (tokens.h, toUpperAscii) gives, and never reads outside the text it is given.
+#pragma once
+
+#include <cstddef>
+
+#include "comparer/reading/tokens.h"
+
+namespace korven {
+
+// firstToken(text, end), the same token.
+Token firstTokenWide(const char* text, const char* end);
+// Writes the length characters from `from` in capitals to `to`, then a NUL. `to` has room for
+// at least 16 characters and the NUL; `from` lies in a text that ends at limit.
+void copyUpper(char* to, const char* from, size_t length, const char* limit);
+enum class TextScan { Plain, Sse2, Avx2, Best };
+
+// Whether text..end holds upperWord (at least two characters, in capitals), ignoring the case
+// of a to z. Every kind of scan gives the same answer; Best is the widest the processor has.
+bool holdsIgnoringCase(const char* text, const char* end, const char* upperWord, size_t wordLength,
+                       TextScan kind = TextScan::Best);
+
+}  // namespace korven
