@@ -56,6 +56,7 @@ ProgramResult runProgram(const std::string& binary, const ProgramRun& run) {
   result.output = readFile(scratch.file("stdout"));
   result.errors = readFile(scratch.file("stderr"));
   result.files = readTree(work);
+  if (run.afterRun) run.afterRun(work);
   return result;
 }
 

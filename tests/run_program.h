@@ -23,6 +23,8 @@ struct ProgramRun {
   // In the parent while the program runs (sending it signals, changing its files); the result
   // is collected when this returns.
   std::function<void(pid_t pid, const std::string& dir)> whileRunning;
+  // In the parent once the program has ended, before its directory goes (links, modes, owners).
+  std::function<void(const std::string& dir)> afterRun;
 };
 
 struct ProgramResult {

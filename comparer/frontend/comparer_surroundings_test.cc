@@ -1,13 +1,20 @@
 // The real binary in the surroundings a real run has: closed standard descriptors, a file-size
 // limit, signals in the middle of a run, other runs at the same time, files that change under
 // it, links and modes of the outputs. Every file left in the directory is compared whole.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -134,6 +141,276 @@ TEST(ComparerSurroundings, FileSizeLimit) {
                                "Error writing file OUT.IDX: File too large\n" +
                                kFailed);
   EXPECT_TRUE(result.files == (Files{{"old.idx", big}, {"new.idx", big}}));
+}
+
+// --- Outputs that exist, links, modes and owners ---
+
+struct Status {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+Status statusOf(const std::string& path) {
+  struct stat info = {};
+  lstat(path.c_str(), &info);
+  return {info.st_mode, info.st_uid, info.st_gid};
+}
+
+const std::string kEarlierIndex = "an index of an earlier run\r\n";
+const std::string kEarlierLog = "a log of an earlier run\r\n";
+
+// A failed run leaves the outputs of an earlier run as they were, and no file of its own.
+TEST(ComparerSurroundings, EarlierOutputsSurviveAFailedRun) {
+  ProgramRun run;
+  run.files = {{"old.idx", kOlder},
+               {"new.idx", "Directory /pub/a\r\n#COMMENT\r\nnever closed\r\n"},
+               {"out.idx", kEarlierIndex},
+               {"changes.log", kEarlierLog}};
+  run.args = {"/D", "old.idx", "new.idx", "out.idx", "changes.log"};
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(
+      result.output.size() > kFailed.size() &&
+      result.output.compare(result.output.size() - kFailed.size(), kFailed.size(), kFailed) == 0)
+      << result.output;
+  EXPECT_EQ(result.files, run.files);
+}
+
+// A link is followed: the file it leads to is replaced and keeps its mode, the link stays, and a
+// link that leads nowhere yet gets its file.
+TEST(ComparerSurroundings, OutputsThatAreLinks) {
+  ProgramRun run;
+  run.prepare = [](const std::string& dir) {
+    ASSERT_EQ(mkdir((dir + "/keep").c_str(), 0755), 0);
+    harness::writeFile(dir + "/keep/index.idx", kEarlierIndex);
+    ASSERT_EQ(chmod((dir + "/keep/index.idx").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("keep/index.idx", (dir + "/out.idx").c_str()), 0);
+    ASSERT_EQ(symlink("keep/changes.log", (dir + "/changes.log").c_str()), 0);
+  };
+  Status index{}, log{};
+  std::string indexLink, logLink;
+  run.afterRun = [&](const std::string& dir) {
+    index = statusOf(dir + "/keep/index.idx");
+    log = statusOf(dir + "/keep/changes.log");
+    char text[64] = {};
+    if (readlink((dir + "/out.idx").c_str(), text, sizeof text - 1) > 0) indexLink = text;
+    std::fill(text, text + sizeof text, 0);
+    if (readlink((dir + "/changes.log").c_str(), text, sizeof text - 1) > 0) logLink = text;
+  };
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, kBanner + kPrompts + kSucceeded);
+  EXPECT_EQ(result.files, (Files{{"old.idx", kOlder},
+                                 {"new.idx", kNewer},
+                                 {"keep/index.idx", newIndex("", "")},
+                                 {"keep/changes.log", kLog}}));
+  EXPECT_EQ(indexLink, "keep/index.idx");
+  EXPECT_EQ(logLink, "keep/changes.log");
+  EXPECT_EQ(index.mode & 07777, 0640u);
+  EXPECT_TRUE(S_ISREG(log.mode));
+}
+
+// As root, an output owned by another user keeps its owner, group and mode, set-user-ID bit
+// included; the bit would be wrong only on a file owned by root.
+TEST(ComparerSurroundings, SetUserIdOutputAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ProgramRun run;
+  run.files = {{"old.idx", kOlder}, {"new.idx", kNewer}, {"out.idx", kEarlierIndex}};
+  run.args = {"/D", "old.idx", "new.idx", "out.idx"};
+  run.prepare = [](const std::string& dir) {
+    ASSERT_EQ(chown((dir + "/out.idx").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chmod((dir + "/out.idx").c_str(), 06755), 0);
+  };
+  Status index{};
+  run.afterRun = [&](const std::string& dir) { index = statusOf(dir + "/out.idx"); };
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.files["out.idx"], kEarlierIndex);
+  EXPECT_EQ(index.owner, 4321u);
+  EXPECT_EQ(index.group, 4322u);
+  EXPECT_EQ(index.mode & 07777, 06755u);
+}
+
+// A FIFO as an input is refused at once, without waiting for a writer: the comparer reads each
+// input twice.
+TEST(ComparerSurroundings, PipeAsAnInputIsRefused) {
+  ProgramRun run;
+  run.prepare = [](const std::string& dir) {
+    ASSERT_EQ(mkfifo((dir + "/pipe.idx").c_str(), 0644), 0);
+  };
+  run.args = {"old.idx", "pipe.idx", "out.idx"};
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner + "open error: input file PIPE.IDX: Not a regular file\n");
+  EXPECT_EQ(result.files, (Files{{"old.idx", kOlder}, {"new.idx", kNewer}}));
+}
+
+// --- Signals, other runs, other writers ---
+
+int countNames(const std::string& dir, const std::string& prefix) {
+  int count = 0;
+  if (DIR* handle = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(handle)) {
+      count += std::string(entry->d_name).rfind(prefix, 0) == 0;
+    }
+    closedir(handle);
+  }
+  return count;
+}
+
+// Waits, at most a few seconds, until test() holds.
+template <typename Test>
+bool waitFor(Test test) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A signal while the run waits for a description, with both temporary files made: the
+// temporary files go, the earlier outputs stay as they were, and the program ends by the signal.
+TEST(ComparerSurroundings, SignalsMidRunLeaveNoFileOfTheRun) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    ProgramRun run;
+    run.files = {{"old.idx", kOlder},
+                 {"new.idx", kNewer},
+                 {"out.idx", kEarlierIndex},
+                 {"changes.log", kEarlierLog}};
+    run.inChild = [] {
+      for (int each : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(each, SIG_DFL);
+      // Standard input a pipe whose writer, the program itself, never ends it.
+      int ends[2];
+      if (pipe(ends) == 0) dup2(ends[0], 0);
+    };
+    bool madeThem = false;
+    run.whileRunning = [&](pid_t pid, const std::string& dir) {
+      // The harness keeps standard output beside the working directory.
+      std::string prompt = "Enter descriptions for special characters:\n@   ";
+      madeThem = waitFor([&] {
+        return countNames(dir, "out.idx.") == 1 && countNames(dir, "changes.log.") == 1 &&
+               harness::readFile(dir + "/../stdout").find(prompt) != std::string::npos;
+      });
+      kill(pid, number);
+    };
+    ProgramResult result = runKorven(run);
+    EXPECT_TRUE(madeThem) << strsignal(number);
+    EXPECT_EQ(result.status, 128 + number) << strsignal(number);
+    EXPECT_EQ(result.files, run.files) << strsignal(number);
+    EXPECT_EQ(result.output, kBanner + "Enter descriptions for special characters:\n@   ")
+        << strsignal(number);
+  }
+}
+
+pid_t startKorven(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(KORVEN_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (chdir(dir.c_str()) != 0 || null < 0) _exit(126);
+    dup2(null, 0);
+    dup2(null, 1);
+    execv(KORVEN_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+std::string largeIndex(const std::string& mark) {
+  std::string text;
+  for (int area = 0; area < 200; ++area) {
+    text += "Directory /pub/area" + std::to_string(area) + "\r\n";
+    for (int file = 0; file < 100; ++file) {
+      text += (file % 7 == 0 ? mark : "") + "FILE" + std::to_string(file) +
+              ".ZIP  1000  1994-05-01  Archive\r\n";
+    }
+  }
+  return text;
+}
+
+// Two runs at once onto one new index and one log, from different older indexes: each name
+// ends holding one run's complete file, and no temporary file is left.
+TEST(ComparerSurroundings, TwoRunsOntoOneNewIndex) {
+  harness::TempDir dir;
+  harness::writeFile(dir.file("first.idx"), largeIndex("@"));
+  harness::writeFile(dir.file("second.idx"), largeIndex("^"));
+  harness::writeFile(dir.file("new.idx"), largeIndex(""));
+  std::map<std::string, Files> alone;
+  for (const char* older : {"first.idx", "second.idx"}) {
+    ASSERT_EQ(finish(startKorven(dir.path(), {"/D", older, "new.idx", "out.idx", "both.log"})), 0);
+    alone[older] = harness::readTree(dir.path());
+  }
+  ASSERT_NE(alone["first.idx"]["out.idx"], alone["second.idx"]["out.idx"]);
+  for (int round = 0; round < 8; ++round) {
+    pid_t first = startKorven(dir.path(), {"/D", "first.idx", "new.idx", "out.idx", "both.log"});
+    pid_t second = startKorven(dir.path(), {"/D", "second.idx", "new.idx", "out.idx", "both.log"});
+    EXPECT_EQ(finish(first), 0);
+    EXPECT_EQ(finish(second), 0);
+    Files left = harness::readTree(dir.path());
+    EXPECT_EQ(left.size(), 5u) << "round " << round;
+    for (const char* name : {"out.idx", "both.log"}) {
+      EXPECT_TRUE(left[name] == alone["first.idx"][name] || left[name] == alone["second.idx"][name])
+          << name << " mixed in round " << round;
+    }
+  }
+}
+
+// The newer index rewritten after the read passes, while the merge pass writes: its size and
+// time have moved, and the run fails as for a read failure. The log is a FIFO that this test
+// reads slowly, so that the run waits in its merge pass until the index has been rewritten.
+TEST(ComparerSurroundings, NewerIndexChangedBetweenThePasses) {
+  std::string older;
+  std::string newer = largeIndex("");
+  for (int area = 0; area < 200; ++area)
+    older += "Directory /pub/area" + std::to_string(area) + "\r\n";
+  ProgramRun run;
+  run.files = {{"old.idx", older}, {"new.idx", newer}};
+  run.args = {"/D", "old.idx", "new.idx", "out.idx", "changes.log"};
+  run.prepare = [](const std::string& dir) {
+    ASSERT_EQ(mkfifo((dir + "/changes.log").c_str(), 0644), 0);
+  };
+  const std::string header =
+      "KORVEN Log File\r\nInput files: OLD.IDX, NEW.IDX\r\nNew index file: OUT.IDX\r\n\r\n";
+  std::string log;
+  std::string rewritten = newer.substr(0, newer.size() / 3);
+  run.whileRunning = [&](pid_t, const std::string& dir) {
+    int fifo = open((dir + "/changes.log").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    fcntl(fifo, F_SETPIPE_SZ, 4096);
+    char buffer[4096];
+    // Whatever comes after the log header is written in the merge pass.
+    while (log.size() <= header.size()) {
+      ssize_t got = read(fifo, buffer, sizeof buffer);
+      if (got <= 0) break;
+      log.append(buffer, static_cast<size_t>(got));
+    }
+    harness::writeFile(dir + "/new.idx", rewritten);
+    for (ssize_t got; (got = read(fifo, buffer, sizeof buffer)) > 0;) {
+      log.append(buffer, static_cast<size_t>(got));
+    }
+    close(fifo);
+  };
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.output, kBanner +
+                               "Performing pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: "
+                               "done.\nComparing directory lists ... no differences "
+                               "encountered.\nPerforming pass 2 (read/write pass):\ndone.\n"
+                               "Error reading file NEW.IDX: file changed during the run\n" +
+                               kFailed);
+  EXPECT_TRUE(result.files == (Files{{"old.idx", older}, {"new.idx", rewritten}}));
+  EXPECT_EQ(log.substr(0, header.size()), header);
+  EXPECT_GT(log.size(), 100000u);
 }
 
 }  // namespace
