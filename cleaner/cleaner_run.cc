@@ -121,6 +121,16 @@ void printReport(CleanerRun& run) {
   console.endLine();
 }
 
+// Flushes and closes the output; false with the reason of the first failure.
+bool closeCleaned(CleanerRun& run, LineWriter& writer, Failure& failure) {
+  bool flushed = writer.flush();
+  if (!flushed) failure.error = writer.error();
+  Failure closing;
+  bool closed = closeOutput(run.disk, run.output, closing);
+  if (flushed && !closed) failure = closing;
+  return flushed && closed;
+}
+
 // Runs the filter, closes both files and, when everything was read and written, puts the
 // output in place; a failure removes the output's temporary file.
 int clean(CleanerRun& run, LineReader& reader) {
@@ -131,19 +141,17 @@ int clean(CleanerRun& run, LineReader& reader) {
   console.flush();
   LineWriter writer(run.disk, run.output.handle, reader.lineEnd());
   CleanerError error = cleanIndex(reader, writer, run.options, run.counters);
-  Failure readFailure{reader.failed() ? run.disk.lastError() : 0};
+  bool readFailed = reader.failed();
+  Failure readFailure{readFailed ? run.disk.lastError() : 0};
   console.endLine();
   if (error != CleanerError::None) {
     console.write("Error: ");
     console.writeLine(cleanerMessage(error));
   }
   closeIndex(run);
-  bool written = writer.flush();
-  Failure writeFailure{writer.error()};
-  Failure closeFailure;
-  written = closeOutput(run.disk, run.output, closeFailure) && written;
-  if (writeFailure.error == 0) writeFailure = closeFailure;
-  bool succeeded = error == CleanerError::None && !reader.failed() && written;
+  Failure writeFailure;
+  bool written = closeCleaned(run, writer, writeFailure);
+  bool succeeded = error == CleanerError::None && !readFailed && written;
   if (succeeded && !commitOutput(run.disk, run.output, writeFailure)) {
     if (run.files.overwriteInput) {
       // The index is untouched; the cleaned text is kept where the message says.
@@ -153,8 +161,9 @@ int clean(CleanerRun& run, LineReader& reader) {
     }
     written = succeeded = false;
   }
-  if (reader.failed())
+  if (readFailed) {
     writeWithReason(console, "Error reading file ", run.files.indexName, readFailure);
+  }
   if (!written) writeWithReason(console, "Error writing file ", run.outputShown(), writeFailure);
   if (!succeeded) {
     abandonOutput(run.disk, run.output);
@@ -183,8 +192,9 @@ int runFiles(CleanerRun& run) {
       return failToOpen(run, "open error: output file ", indexName, Failure{Failure::kNotRegular});
     }
   }
-  if (!openIndex(run, failure))
+  if (!openIndex(run, failure)) {
     return failToOpen(run, "open error: input file ", indexName, failure);
+  }
   // Its first read belongs to opening the file.
   LineReader reader(run.disk, run.index);
   if (!reader.start()) {

@@ -34,7 +34,7 @@ class Disk {
   virtual int openForWriting(const std::string& name) = 0;
   // Creates directory + prefix + six random letters and digits, exclusively and without
   // following a link, with the mode narrowed by the umask; name receives the whole name.
-  // An empty directory is the working directory.
+  // The directory is empty (the working directory) or ends in '/'.
   virtual int createTemporary(const std::string& directory, const std::string& prefix,
                               unsigned mode, std::string& name) = 0;
 

@@ -15,6 +15,12 @@ constexpr unsigned kNewFileMode = 0666;  // narrowed by the umask
 constexpr unsigned kPrivateMode = 0600;  // until the old file's mode is copied
 constexpr const char* kInPlacePrefix = "KORSWEEP.";
 
+// The directory part of a name, up to and with its last '/'; empty for none.
+std::string directoryPart(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
 bool underDevices(std::string_view name) {
   return name.substr(0, 5) == "/dev/" || name.substr(0, 6) == "/proc/";
 }
@@ -93,11 +99,6 @@ bool openDirectly(Disk& disk, const std::string& name, OutputFile& output, Failu
 const char* Failure::reason() const {
   if (error == kNotRegular) return "Not a regular file";
   return std::strerror(error);
-}
-
-std::string directoryPart(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
 bool openOutput(Disk& disk, const std::string& name, bool inPlace, OutputFile& output,

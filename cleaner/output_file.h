@@ -38,7 +38,4 @@ bool commitOutput(Disk& disk, OutputFile& output, Failure& failure);
 // it was.
 void abandonOutput(Disk& disk, OutputFile& output);
 
-// The directory part of a name, up to and with its last '/'; empty for none.
-std::string directoryPart(const std::string& name);
-
 }  // namespace korsweep
