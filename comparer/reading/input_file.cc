@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "comparer/reading/wide_text.h"
 
 namespace korven {
 
@@ -78,23 +76,7 @@ namespace {
 
 // The first line feed, carriage return or Ctrl-Z in [at, limit), or limit.
 inline const char* findSpecial(const char* at, const char* limit) {
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i ctrlZ = _mm_set1_epi8(26);
-  for (; limit - at >= 16; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
-        _mm_cmpeq_epi8(bytes, ctrlZ));
-    int found = _mm_movemask_epi8(hits);
-    if (found != 0) return at + __builtin_ctz(static_cast<unsigned>(found));
-  }
-#endif
-  for (; at < limit; ++at) {
-    if (*at == '\n' || *at == '\r' || *at == 26) return at;
-  }
-  return limit;
+  return findLineSpecial(at, limit);
 }
 
 }  // namespace

@@ -66,8 +66,10 @@ void store(char* to, __m128i bytes) {
 Token firstTokenWide(const char* text, const char* end) {
 #if defined(__SSE2__)
   if (end - text >= static_cast<ptrdiff_t>(kWidth)) {
-    const char* start =
-        findWide(text, end, [](__m128i bytes) { return ~delimiters(bytes) & 0xffffu; });
+    // Most lines begin with their first token.
+    const char* start = !isTokenDelimiter(*text) ? text : findWide(text, end, [](__m128i bytes) {
+      return ~delimiters(bytes) & 0xffffu;
+    });
     const char* stop = findWide(start, end, delimiters);
     return {start, static_cast<size_t>(stop - start)};
   }
@@ -180,7 +182,62 @@ bool hasAvx2() {
 #endif
 #endif
 
+bool isLineSpecial(char c) {
+  return c == '\n' || c == '\r' || c == 26;
+}
+
+const char* findLineSpecialPlain(const char* at, const char* limit) {
+  for (; at < limit && !isLineSpecial(*at); ++at) {
+  }
+  return at;
+}
+
+#if defined(__SSE2__)
+
+inline const char* findLineSpecialSse2(const char* at, const char* limit) {
+  for (; limit - at >= static_cast<ptrdiff_t>(kWidth); at += kWidth) {
+    __m128i bytes = load(at);
+    unsigned found = bitsOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(26))));
+    if (found != 0) return at + __builtin_ctz(found);
+  }
+  return findLineSpecialPlain(at, limit);
+}
+
+#if defined(KORVEN_AVX2)
+
+__attribute__((target("avx2"))) const char* findLineSpecialAvx2(const char* at, const char* limit) {
+  for (; limit - at >= 32; at += 32) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i hits =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
+                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))),
+                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(26)));
+    unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    if (found != 0) return at + __builtin_ctz(found);
+  }
+  return findLineSpecialSse2(at, limit);
+}
+
+#endif
+#endif
+
 }  // namespace
+
+const char* findLineSpecial(const char* at, const char* limit, TextScan kind) {
+#if defined(KORVEN_AVX2)
+  if (kind == TextScan::Avx2 || kind == TextScan::Best) {
+    static const bool avx2 = hasAvx2();
+    if (avx2) return findLineSpecialAvx2(at, limit);
+  }
+#endif
+#if defined(__SSE2__)
+  if (kind != TextScan::Plain) return findLineSpecialSse2(at, limit);
+#endif
+  static_cast<void>(kind);
+  return findLineSpecialPlain(at, limit);
+}
 
 bool holdsIgnoringCase(const char* text, const char* end, const char* upperWord, size_t wordLength,
                        TextScan kind) {

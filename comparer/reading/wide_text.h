@@ -16,6 +16,10 @@ Token firstTokenWide(const char* text, const char* end);
 void copyUpper(char* to, const char* from, size_t length, const char* limit);
 enum class TextScan { Plain, Sse2, Avx2, Best };
 
+// The first line feed, carriage return or Ctrl-Z from at to limit, or limit. Every kind of scan
+// gives the same answer; Best is the widest the processor has.
+const char* findLineSpecial(const char* at, const char* limit, TextScan kind = TextScan::Best);
+
 // Whether text..end holds upperWord (at least two characters, in capitals), ignoring the case
 // of a to z. Every kind of scan gives the same answer; Best is the widest the processor has.
 bool holdsIgnoringCase(const char* text, const char* end, const char* upperWord, size_t wordLength,

@@ -70,5 +70,23 @@ TEST(WideText, SameAsByteByByte) {
   }
 }
 
+// A line end or Ctrl-Z at every place of texts of every length, or none.
+TEST(WideText, LineSpecialsAtEveryPlace) {
+  for (size_t length = 0; length < 100; ++length) {
+    for (size_t place = 0; place <= length; ++place) {
+      for (char special : {'\n', '\r', '\x1a'}) {
+        std::string text(length, 'x');
+        if (place < length) text[place] = special;
+        if (place + 3 < length) text[place + 3] = '\n';
+        const char* begin = text.data();
+        for (TextScan kind : {TextScan::Plain, TextScan::Sse2, TextScan::Avx2, TextScan::Best}) {
+          ASSERT_EQ(findLineSpecial(begin, begin + length, kind), begin + place)
+              << length << " " << place << " kind " << static_cast<int>(kind);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korven
