@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +28,21 @@ size_t countMarks(const char* set, const char* name) {
   while (isMark(set, name[count])) ++count;
   return count;
 }
+
+// The marks of a set, looked up by byte: what countMarks counts, without a pass over the set for
+// every character.
+struct MarkTable {
+  bool isMark[256] = {};
+
+  explicit MarkTable(const char* set) {
+    for (; *set != '\0'; ++set) isMark[static_cast<unsigned char>(toUpperAscii(*set))] = true;
+  }
+  size_t count(const char* name) const {
+    size_t count = 0;
+    while (isMark[static_cast<unsigned char>(name[count])]) ++count;
+    return count;
+  }
+};
 
 // The key under which namesEqual files a character: a to z as A to Z, '_' as '-'. Two names are
 // equal (namesEqual) exactly when they have the same length and the same keys in every place.
@@ -54,7 +70,7 @@ class OlderNames {
               Bucket{kNone, kNone, kNone});
     keys_.clear();
     LineClassifier& classifier = context.reading.classifier;
-    const char* set = context.reading.options.SpecialCharacterSet;
+    MarkTable marks(context.reading.options.SpecialCharacterSet);
     HeaderFormat format = classifier.active;
     if (loaded != nullptr && loaded->format != format) loaded = nullptr;
     NameBuffer classified;
@@ -71,11 +87,11 @@ class OlderNames {
         }
       }
       Slot& slot = slots_[j];
-      size_t marks = countMarks(set, name);
-      slot.carried = static_cast<uint8_t>(marks < kCarriedMarks ? marks : kCarriedMarks);
+      size_t markCount = marks.count(name);
+      slot.carried = static_cast<uint8_t>(markCount < kCarriedMarks ? markCount : kCarriedMarks);
       std::memcpy(slot.marks, name, slot.carried);
-      char key[kNameCapacity];
-      slot.length = static_cast<uint8_t>(fold(name + marks, key, slot.hash));
+      char key[kNameKeyCapacity];
+      slot.length = static_cast<uint8_t>(fold(name + markCount, key, slot.hash));
       if (slot.length == 0) continue;
       slot.key = static_cast<uint32_t>(keys_.size());
       keys_.append(key, slot.length);
@@ -93,7 +109,7 @@ class OlderNames {
 
   // The first unmatched slot whose bare name equals bareName, now taken; or kNone.
   int32_t take(const char* bareName) {
-    char key[kNameCapacity];
+    char key[kNameKeyCapacity];
     uint32_t hash;
     size_t length = fold(bareName, key, hash);
     Bucket& bucket = findBucket(key, length, hash);
@@ -124,15 +140,17 @@ class OlderNames {
     int32_t tail;
   };
 
+  // key has room for kNameKeyCapacity bytes.
   static size_t fold(const char* name, char* key, uint32_t& hash) {
-    uint32_t h = 2166136261u;
-    size_t length = 0;
-    for (; name[length] != '\0' && length < kMaxNameLength; ++length) {
-      char c = foldForName(name[length]);
-      key[length] = c;
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    size_t length = nameKey(name, key);
+    uint64_t h = length;
+    for (size_t at = 0; at < length; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, key + at, sizeof word);
+      h = (h ^ word) * 0x9e3779b97f4a7c15u;
+      h ^= h >> 29;
     }
-    hash = h ^ static_cast<uint32_t>(length);
+    hash = static_cast<uint32_t>(h ^ (h >> 32));
     return length;
   }
 
@@ -199,6 +217,7 @@ struct FileMatching {
   uint32_t olderCount;
   OlderNames* olderNames = nullptr;
   const char* set = context.reading.options.SpecialCharacterSet;
+  MarkTable marks{set};
   uint32_t newFilesHere = 0;
   NameBuffer olderName = {};
 
@@ -251,7 +270,7 @@ struct FileMatching {
     const ComparerOptions& options = context.reading.options;
     std::string_view line = context.reading.text();
     OutputFile& index = context.newIndex;
-    size_t ownMarks = countMarks(set, context.reading.name);
+    size_t ownMarks = marks.count(context.reading.name);
     const char* bareName = context.reading.name + ownMarks;
     // A ruler of marks or a line of blanks names no file: it stays as it is.
     if (*bareName == '\0') {
@@ -350,6 +369,43 @@ int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uin
 }
 
 }  // namespace
+
+namespace {
+
+// Eight characters folded at once: a to z to capitals, '_' to '-', every other byte kept.
+uint64_t foldWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x80 * kOnes;
+  uint64_t seven = word & ~kHigh;  // adding to these carries into no other byte
+  uint64_t fromA = seven + (0x80 - 'a') * kOnes;
+  uint64_t pastZ = seven + (0x80 - 'z' - 1) * kOnes;
+  uint64_t lower = fromA & ~pastZ & ~word & kHigh;
+  word ^= lower >> 2;  // the case bit, 0x20
+  uint64_t underscore = word ^ ('_' * kOnes);
+  uint64_t zero = ~(((underscore & ~kHigh) + ~kHigh) | underscore) & kHigh;
+  return word - (zero >> 7) * static_cast<uint64_t>('_' - '-');
+}
+
+}  // namespace
+
+// A name of eight characters or more is folded a word at a time, the last word ending with it.
+size_t nameKey(const char* name, char* key) {
+  size_t length = strnlen(name, kMaxNameLength);
+  auto foldAt = [&](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, name + at, sizeof word);
+    word = foldWord(word);
+    std::memcpy(key + at, &word, sizeof word);
+  };
+  if (length >= 8) {
+    for (size_t at = 0; at + 8 <= length; at += 8) foldAt(at);
+    foldAt(length - 8);
+  } else {
+    for (size_t at = 0; at < length; ++at) key[at] = foldForName(name[at]);
+  }
+  std::memset(key + length, 0, 8);
+  return length;
+}
 
 bool namesEqual(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {

@@ -1,6 +1,7 @@
 // One matched directory's lines: new files marked, the user's marks carried over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "comparer/merging/merge_context.h"
@@ -27,5 +28,10 @@ int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32
 bool namesNoFile(const ComparerOptions& options, const char* name);
 // Same file: a to z without regard to case, and '-' equal to '_'.
 bool namesEqual(const char* a, const char* b);
+// The key under which the matcher files a name, of at most 50 characters of it: a to z as A to
+// Z, '_' as '-', so that two names are namesEqual exactly when their keys are equal. key has
+// room for kNameKeyCapacity bytes and gets eight NULs after the key. The key's length.
+constexpr size_t kNameKeyCapacity = 64;
+size_t nameKey(const char* name, char* key);
 
 }  // namespace korven

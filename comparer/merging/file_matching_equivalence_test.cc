@@ -41,6 +41,11 @@ const char* const kStems[] = {
     "DIRECTORY",
     "games",
     "AREA:games",
+    "LONG_NAME-OF_16C",  // a word, and a last word that overlaps it
+    "long_name-of_16c",
+    "a_name_of_23_chars_here",
+    "A-NAME-OF-23-CHARS-HERE",
+    "\xe1_\xfa_\xfb_\x7f\xc0name",
     "A123456789B123456789C123456789D123456789E123456789F1",  // 52: cut to 50 in the name
     "A123456789B123456789C123456789D123456789E123456789F2",
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,27 @@ struct NamesCase {
   bool file;       // namesEqual
   bool directory;  // directoryNamesEqual
 };
+
+// The matcher's keys, folded a word at a time, against the byte-by-byte fold, on names of every
+// length up to past the 50 that count, of letters in both cases, '_', '-' and bytes above 127.
+TEST(NameKey, FoldsEachCharacterAsNamesEqualDoes) {
+  const char bytes[] = "aAzZ`{@[_-^~\x7f\x80\xc1\xe1\xfa\xdf.19 ";
+  std::mt19937 random(41);
+  for (int round = 0; round < 5000; ++round) {
+    std::string name;
+    size_t length = static_cast<size_t>(round % 56);
+    for (size_t i = 0; i < length; ++i) {
+      name += bytes[std::uniform_int_distribution<size_t>(0, sizeof bytes - 2)(random)];
+    }
+    std::string expected = name.substr(0, kMaxNameLength);
+    for (char& c : expected) c = c == '_' ? '-' : toUpperAscii(c);
+    char key[kNameKeyCapacity];
+    std::memset(key, 'Q', sizeof key);
+    ASSERT_EQ(nameKey(name.c_str(), key), expected.size()) << name;
+    ASSERT_EQ(std::string(key, expected.size()), expected) << name;
+    ASSERT_EQ(std::string(key + expected.size(), 8), std::string(8, '\0')) << name;
+  }
+}
 
 TEST(NamesEqual, FilesAndDirectories) {
   const NamesCase cases[] = {
