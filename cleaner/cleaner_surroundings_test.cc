@@ -316,4 +316,47 @@ TEST(CleanerSurroundings, NamesUnderDevAreWrittenDirectlyButAnIndexIsReplaced) {
   EXPECT_NE(inAfter, inBefore);
 }
 
+// Standard output a pipe nobody reads: the first flush raises SIGPIPE, which ends the run by
+// that signal with the out-file as it was and no temporary file.
+TEST(CleanerSurroundings, StandardOutputAPipeWithoutReader) {
+  const std::string index = markedIndex("sigpipe", 64);
+  harness::ProgramRun named{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
+  named.inChild = [] {
+    ::signal(SIGPIPE, SIG_DFL);
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], 1);
+  };
+  auto result = korsweep(named);
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}}));
+}
+
+// An out-file that is a FIFO is written directly, and stays a FIFO.
+TEST(CleanerSurroundings, OutFileThatIsAFifo) {
+  const std::string index = markedIndex("fifo", 256);
+  std::string received;
+  harness::ProgramRun named{{"in.idx", "out.fifo"}, {{"in.idx", index}}};
+  named.prepare = [](const std::string& dir) {
+    ASSERT_EQ(mkfifo((dir + "/out.fifo").c_str(), 0600), 0);
+  };
+  named.whileRunning = [&](pid_t, const std::string& dir) {
+    int fifo = open((dir + "/out.fifo").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    char block[65536];
+    ssize_t got;
+    while ((got = read(fifo, block, sizeof block)) > 0) received.append(block, got);
+    close(fifo);
+    struct stat info;
+    ASSERT_EQ(lstat((dir + "/out.fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.idx", "out.fifo"}));
+  };
+  auto result = korsweep(named);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(received == cleanedIndex(index));
+  EXPECT_EQ(result.files, (Files{{"in.idx", index}}));
+}
+
 }  // namespace
