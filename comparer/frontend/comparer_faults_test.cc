@@ -414,6 +414,29 @@ TEST(ComparerFaults, MessagesNameTheSystemsReason) {
   }
 }
 
+// An existing output that the process may not write cannot be opened, as before, though it
+// would be replaced by a rename; nothing is created.
+TEST(ComparerFaults, OutputThatMayNotBeWritten) {
+  for (const char* name : {"out.idx", "real.idx"}) {
+    MemoryDisk disk;
+    disk.files["out.idx"] = "an index of an earlier run\r\n";
+    if (std::string(name) == "real.idx") {
+      disk.links["out.idx"] = "real.idx";
+      disk.files["real.idx"] = disk.files["out.idx"];
+      disk.files.erase("out.idx");
+    }
+    disk.readOnly.insert(name);
+    MemoryDisk before = disk;
+    EXPECT_EQ(Scene{}.run(disk), 1) << name;
+    EXPECT_TRUE(endsWith(disk.output, "open error: output file OUT.IDX: Permission denied\n"))
+        << name << disk.output;
+    before.files["old.idx"] = kOlder;
+    before.files["new.idx"] = kNewer;
+    before.files["fmt.txt"] = kFormat;
+    EXPECT_EQ(disk.files, before.files) << name;
+  }
+}
+
 // An input that another writer changes while the run reads it: in the read pass, between the
 // passes, in the merge pass. The change is seen by its size or time, or by an end of the file
 // where the read pass found lines; the run fails as for any read failure.

@@ -211,6 +211,28 @@ TEST(ComparerSurroundings, OutputsThatAreLinks) {
   EXPECT_TRUE(S_ISREG(log.mode));
 }
 
+// A link that leads to a name under /dev/ is written directly, and stays a link.
+TEST(ComparerSurroundings, OutputLinkedUnderDevIsWrittenDirectly) {
+  ProgramRun run;
+  run.args = {"/C@%", "old.idx", "new.idx", "out.idx"};
+  run.prepare = [](const std::string& dir) {
+    ASSERT_EQ(symlink("/dev/null", (dir + "/out.idx").c_str()), 0);
+  };
+  std::string link;
+  run.afterRun = [&](const std::string& dir) {
+    char text[64] = {};
+    if (readlink((dir + "/out.idx").c_str(), text, sizeof text - 1) > 0) link = text;
+  };
+  ProgramResult result = runKorven(run);
+  EXPECT_EQ(result.status, 0) << result.output;
+  std::string succeeded = kSucceeded;
+  succeeded.erase(succeeded.find("Log written"),
+                  std::string("Log written to file CHANGES.LOG\n").size());
+  EXPECT_EQ(result.output, kBanner + kPrompts + succeeded);
+  EXPECT_EQ(link, "/dev/null");
+  EXPECT_EQ(result.files, (Files{{"old.idx", kOlder}, {"new.idx", kNewer}}));
+}
+
 // As root, an output owned by another user keeps its owner, group and mode, set-user-ID bit
 // included; the bit would be wrong only on a file owned by root.
 TEST(ComparerSurroundings, SetUserIdOutputAsRoot) {
