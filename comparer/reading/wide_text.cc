@@ -111,8 +111,7 @@ bool anyMatch(const char* text, size_t from, unsigned long long found, size_t la
   return false;
 }
 
-__attribute__((noinline)) bool holdsPlain(const char* text, size_t length, const char* upperWord,
-                                          size_t wordLength) {
+bool holdsPlain(const char* text, size_t length, const char* upperWord, size_t wordLength) {
   for (size_t at = 0; at + wordLength <= length; ++at) {
     if (matchesAt(text + at, upperWord, wordLength)) return true;
   }
@@ -122,8 +121,7 @@ __attribute__((noinline)) bool holdsPlain(const char* text, size_t length, const
 #if defined(__SSE2__)
 
 // Each block looks at 16 places and the byte after the last; length is more than 16.
-__attribute__((noinline)) bool holdsSse2(const char* text, size_t length, const char* upperWord,
-                                         size_t wordLength) {
+bool holdsSse2(const char* text, size_t length, const char* upperWord, size_t wordLength) {
   size_t last = length - wordLength;
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const __m128i first = _mm_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
@@ -175,7 +173,9 @@ __attribute__((target("avx2"))) bool holdsAvx2(const char* text, size_t length,
   return found != 0 && anyMatch(text, from, found, last, upperWord, wordLength);
 }
 
+// Also before main(): the processor is looked at first.
 bool hasAvx2() {
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 
@@ -225,36 +225,74 @@ __attribute__((target("avx2"))) const char* findLineSpecialAvx2(const char* at, 
 
 }  // namespace
 
-const char* findLineSpecial(const char* at, const char* limit, TextScan kind) {
+namespace {
+
+bool holdsSse2Or(const char* text, size_t length, const char* upperWord, size_t wordLength) {
+#if defined(__SSE2__)
+  if (length > kWidth) return holdsSse2(text, length, upperWord, wordLength);
+#endif
+  return holdsPlain(text, length, upperWord, wordLength);
+}
+
+bool holdsWithSse2(const char* text, const char* end, const char* upperWord, size_t wordLength) {
+  size_t length = static_cast<size_t>(end - text);
+  if (length < wordLength) return false;
+  return holdsSse2Or(text, length, upperWord, wordLength);
+}
+
+const char* findWithSse2(const char* at, const char* limit) {
+#if defined(__SSE2__)
+  return findLineSpecialSse2(at, limit);
+#else
+  return findLineSpecialPlain(at, limit);
+#endif
+}
+
 #if defined(KORVEN_AVX2)
-  if (kind == TextScan::Avx2 || kind == TextScan::Best) {
-    static const bool avx2 = hasAvx2();
-    if (avx2) return findLineSpecialAvx2(at, limit);
-  }
+
+__attribute__((target("avx2"))) bool holdsWithAvx2(const char* text, const char* end,
+                                                   const char* upperWord, size_t wordLength) {
+  size_t length = static_cast<size_t>(end - text);
+  if (length < wordLength) return false;
+  if (length > 32) return holdsAvx2(text, length, upperWord, wordLength);
+  return holdsSse2Or(text, length, upperWord, wordLength);
+}
+
+#endif
+
+WidestScans widestScans() {
+#if defined(KORVEN_AVX2)
+  if (hasAvx2()) return {findLineSpecialAvx2, holdsWithAvx2};
+#endif
+  return {findWithSse2, holdsWithSse2};
+}
+
+}  // namespace
+
+const WidestScans kWidestScans = widestScans();
+
+const char* findLineSpecial(const char* at, const char* limit, TextScan kind) {
+  if (kind == TextScan::Best) return findLineSpecial(at, limit);
+#if defined(KORVEN_AVX2)
+  if (kind == TextScan::Avx2 && hasAvx2()) return findLineSpecialAvx2(at, limit);
 #endif
 #if defined(__SSE2__)
   if (kind != TextScan::Plain) return findLineSpecialSse2(at, limit);
 #endif
-  static_cast<void>(kind);
   return findLineSpecialPlain(at, limit);
 }
 
 bool holdsIgnoringCase(const char* text, const char* end, const char* upperWord, size_t wordLength,
                        TextScan kind) {
+  if (kind == TextScan::Best) return holdsIgnoringCase(text, end, upperWord, wordLength);
   size_t length = static_cast<size_t>(end - text);
   if (length < wordLength) return false;
 #if defined(KORVEN_AVX2)
-  if (length > 32 && (kind == TextScan::Avx2 || kind == TextScan::Best)) {
-    static const bool avx2 = hasAvx2();
-    if (avx2) return holdsAvx2(text, length, upperWord, wordLength);
+  if (kind == TextScan::Avx2 && length > 32 && hasAvx2()) {
+    return holdsAvx2(text, length, upperWord, wordLength);
   }
 #endif
-#if defined(__SSE2__)
-  if (kind != TextScan::Plain && length > kWidth) {
-    return holdsSse2(text, length, upperWord, wordLength);
-  }
-#endif
-  static_cast<void>(kind);
+  if (kind != TextScan::Plain) return holdsSse2Or(text, length, upperWord, wordLength);
   return holdsPlain(text, length, upperWord, wordLength);
 }
 
