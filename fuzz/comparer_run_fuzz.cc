@@ -2,6 +2,8 @@
 // on files in memory, with a file operation failing (once or from there on, with an error
 // number, or as a failed allocation), outputs that exist from an earlier run or are links, and
 // the newer index changed by another writer at some point of the run, as the input decides.
+// A flag stretches every line that begins with '~' by 70,000 characters and lifts the limits,
+// so that whole runs meet lines far longer than an input's length bound would allow.
 // The inputs are never changed by the run and a device is never removed. A run either succeeds
 // with the new index and the log that the same run writes without the fault, or fails and
 // leaves every final name as it was; no temporary file is left unless its removal failed.
@@ -30,6 +32,22 @@ std::vector<std::string> options(uint8_t bits, uint8_t numbers) {
   if (bits & 128)
     args.push_back("/T" + std::to_string(1 + numbers % 4) + "," + std::to_string(1 + numbers / 64));
   return args;
+}
+
+// Each line that begins with '~' gets 70,000 more characters.
+std::string stretched(const std::string& text) {
+  std::string result;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    size_t stop = end == std::string::npos ? text.size() : end;
+    result.append(text, at, stop - at);
+    if (text[at] == '~') result.append(70000, 'w');
+    if (end == std::string::npos) break;
+    result += '\n';
+    at = end + 1;
+  }
+  return result;
 }
 
 struct Setup {
@@ -117,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.older = rest.substr(0, split);
   setup.newer = split == std::string::npos ? setup.older : rest.substr(split + 5);
   setup.args = options(data[0], data[1]);
+  if (data[5] & 128) {
+    setup.older = stretched(setup.older);
+    setup.newer = stretched(setup.newer);
+    setup.args.push_back("--no-limits");
+  }
   if (data[2] & 1) {
     setup.format = "dirformat=" + std::string(1, static_cast<char>('A' + data[3] % 26)) + " %n" +
                    (data[2] & 2 ? ":" : "");

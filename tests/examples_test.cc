@@ -27,4 +27,25 @@ TEST(Examples, CleaningTheNewIndex) {
   EXPECT_EQ(result.files["cleaned.idx"], example("cleaned.idx"));
 }
 
+// A pair whose lines run from 129 to 70,000 characters in the prologue, comment blocks, headers,
+// title lines (option S) and file lines, with rulers and a line of blanks: all kept whole.
+TEST(Examples, ComparingTheLongLines) {
+  harness::ProgramResult result = harness::runProgram(
+      KORVEN_BINARY,
+      {{"/S1", "long-older.idx", "long-newer.idx", "long-marked.idx", "long-changes.log"},
+       {{"long-older.idx", example("long-older.idx")},
+        {"long-newer.idx", example("long-newer.idx")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["long-marked.idx"], example("long-marked.idx"));
+  EXPECT_EQ(result.files["long-changes.log"], example("long-changes.log"));
+}
+
+TEST(Examples, CleaningTheLongLines) {
+  harness::ProgramResult result = harness::runProgram(
+      KORSWEEP_BINARY,
+      {{"long-marked.idx", "long-cleaned.idx"}, {{"long-marked.idx", example("long-marked.idx")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["long-cleaned.idx"], example("long-cleaned.idx"));
+}
+
 }  // namespace

@@ -25,6 +25,11 @@ files=(
   usr/share/doc/korven/examples/changes.log
   usr/share/doc/korven/examples/cleaned.idx
   usr/share/doc/korven/examples/colon.idx
+  usr/share/doc/korven/examples/long-changes.log
+  usr/share/doc/korven/examples/long-cleaned.idx
+  usr/share/doc/korven/examples/long-marked.idx
+  usr/share/doc/korven/examples/long-newer.idx
+  usr/share/doc/korven/examples/long-older.idx
   usr/share/doc/korven/examples/ls-lR-1.txt
   usr/share/doc/korven/examples/ls-lR-2.txt
   usr/share/doc/korven/examples/marked.idx

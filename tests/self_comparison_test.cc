@@ -1,10 +1,12 @@
 // Comparing an index with itself changes nothing that the cleaner keeps: the new index, once
-// cleaned, is the original, cleaned. Indexes are generated, with markup from earlier runs.
+// cleaned, is the original, cleaned. Indexes are generated, with markup from earlier runs, lines
+// of 129 to 70,000 characters, rulers and lines of blanks.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/run_program.h"
 
@@ -14,11 +16,13 @@ class IndexGenerator {
  public:
   explicit IndexGenerator(unsigned seed) : random_(seed) {}
 
-  std::string index(int directories, int maxLines) {
+  // With titled, every header is followed by a title line (option S 1).
+  std::string index(int directories, int maxLines, bool titled = false) {
     lineEnd_ = chance(2) ? "\n" : "\r\n";
+    titled_ = titled;
     std::string text;
-    line(text, "Archive listing, generated");
-    if (chance(2)) comment(text, "#COMMENT", "Notes kept by the user.");
+    line(text, stretched("Archive listing, generated", longLength()));
+    if (chance(2)) comment(text, "#COMMENT", stretched("Notes kept by the user.", longLength()));
     line(text, "");
     for (int d = 0; d < directories; ++d) directory(text, d, pick(0, maxLines));
     return text;
@@ -30,6 +34,29 @@ class IndexGenerator {
 
   void line(std::string& text, const std::string& content) { text += content + lineEnd_; }
 
+  // Mostly short; now and then one of the lengths around the ruled part, its double, or 70,000.
+  size_t longLength() {
+    static const size_t lengths[] = {129, 130, 131, 259, 260, 261};
+    if (!chance(4)) return 0;
+    return chance(25) ? 70000 : lengths[pick(0, 5)];
+  }
+
+  // text filled up to length (when that is longer); past the first 129 characters the filling
+  // holds words that would make a header or a directive there.
+  static std::string stretched(std::string text, size_t length) {
+    static const std::string kFiller = " Directory /pub/fake #COMMENT area: x :";
+    while (text.size() < 129 && text.size() < length) text += '.';
+    while (text.size() < length) text += kFiller;
+    if (text.size() > length && length > 0) text.resize(length);
+    return text;
+  }
+
+  std::string ruler() {
+    static const char* const rulers[] = {
+        "-----", "----------------------------------------", "@-@-@", "   ", "\t", "**NEW**    "};
+    std::string text = rulers[pick(0, 5)];
+    return chance(5) ? text + std::string(200, '-') : text;
+  }
   void comment(std::string& text, const char* start, const std::string& body) {
     line(text, start);
     line(text, body);
@@ -62,7 +89,8 @@ class IndexGenerator {
     entry += "  1994-0" + std::to_string(pick(1, 9)) + "-1" + std::to_string(pick(0, 9));
     entry += "  Description of a file, with words";
     entry.resize(std::min<size_t>(entry.size(), static_cast<size_t>(pick(20, 129))));
-    if (chance(6)) entry = "**NEW** " + entry.substr(0, 121);
+    if (chance(8)) entry = stretched(entry, longLength());
+    if (chance(6)) entry = "**NEW** " + entry;
     line(text, entry);
     if (chance(5)) line(text, "\tcontinued description");
   }
@@ -70,7 +98,8 @@ class IndexGenerator {
   void directory(std::string& text, int number, int lines) {
     names_.clear();
     if (chance(5)) line(text, "** NEW DIRECTORY **");
-    line(text, "Directory /pub/d" + std::to_string(number));
+    line(text, stretched("Directory /pub/d" + std::to_string(number) + " ", longLength()));
+    if (titled_) line(text, stretched("Name      Size  Date", longLength()));
     if (chance(3)) line(text, "");
     for (int i = 0; i < lines; ++i) {
       switch (pick(0, 20)) {
@@ -83,6 +112,9 @@ class IndexGenerator {
         case 2:
           comment(text, "#COMMENT NOCOPY", "** Deleted or replaced files from directory X");
           break;
+        case 3:
+          line(text, ruler());
+          break;
         default:
           fileLine(text);
       }
@@ -91,6 +123,7 @@ class IndexGenerator {
 
   std::mt19937 random_;
   std::string lineEnd_;
+  bool titled_ = false;
   std::set<std::string> names_;
 };
 
@@ -102,9 +135,12 @@ std::string clean(const std::string& index) {
 }
 
 // Without a legend: the default one ends with an empty line that is not part of its block.
-void expectSelfComparisonKeepsTheIndex(const std::string& index) {
-  harness::ProgramResult result = harness::runProgram(
-      KORVEN_BINARY, {{"/D", "old", "new", "out", "log"}, {{"old", index}, {"new", index}}});
+void expectSelfComparisonKeepsTheIndex(const std::string& index,
+                                       const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"/D", "old", "new", "out", "log"});
+  harness::ProgramResult result =
+      harness::runProgram(KORVEN_BINARY, {args, {{"old", index}, {"new", index}}});
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("no differences encountered."), std::string::npos);
   EXPECT_NE(result.output.find("0 new files, 0 files not found"), std::string::npos);
@@ -116,6 +152,15 @@ TEST(SelfComparison, GeneratedIndexes) {
     SCOPED_TRACE(seed);
     IndexGenerator generator(seed);
     expectSelfComparisonKeepsTheIndex(generator.index(1 + static_cast<int>(seed % 12), 40));
+  }
+}
+
+TEST(SelfComparison, GeneratedIndexesWithTitleLines) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    IndexGenerator generator(1000 + seed);
+    expectSelfComparisonKeepsTheIndex(generator.index(1 + static_cast<int>(seed % 8), 30, true),
+                                      {"/S1"});
   }
 }
 
