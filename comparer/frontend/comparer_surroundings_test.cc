@@ -118,6 +118,48 @@ TEST(ComparerSurroundings, ClosedInputWithALongOlderIndex) {
   EXPECT_EQ(closed.files["out.idx"].substr(0, 64), newIndex("", "").substr(0, 64));
 }
 
+// Under an address-space limit that a large index runs into, the run ends with "Not enough
+// memory" on a line of its own and leaves no file; where the limit is enough, the run is the one
+// without a limit. The sanitizers need more address space than any such limit gives.
+TEST(ComparerSurroundings, AddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+  std::string big;
+  for (int area = 0; area < 60000; ++area) {
+    big += "Directory /pub/area" + std::to_string(area) + "\r\nFILE.ZIP 1 x\r\n";
+  }
+  ProgramRun run;
+  run.files = {{"old.idx", big}, {"new.idx", big}};
+  run.args = {"--no-limits", "/D", "old.idx", "new.idx", "out.idx", "changes.log"};
+  ProgramResult unlimited = runKorven(run);
+  ASSERT_EQ(unlimited.status, 0);
+  int failed = 0;
+  for (rlim_t megabytes : {8, 16, 32, 64}) {
+    run.inChild = [megabytes] {
+      struct rlimit limit = {megabytes << 20, megabytes << 20};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    ProgramResult result = runKorven(run);
+    std::string where = std::to_string(megabytes) + " MiB";
+    if (result.status == 0) {
+      EXPECT_EQ(result.output, unlimited.output) << where;
+      EXPECT_TRUE(result.files == unlimited.files) << where;
+      continue;
+    }
+    if (result.status == 127 && result.output.empty()) continue;  // too little to start at all
+    ++failed;
+    // Before its files are open the run ends with the message alone.
+    EXPECT_TRUE(result.status == 1
+                    ? result.output.find("\nNot enough memory\n") != std::string::npos
+                    : result.status == 255 && result.output.find(": \nNot enough memory\n" +
+                                                                 kFailed) != std::string::npos)
+        << where << result.output << result.errors;
+    EXPECT_TRUE(result.files == (Files{{"old.idx", big}, {"new.idx", big}})) << where;
+  }
+  EXPECT_GT(failed, 0);
+}
+
 // An index far over the file-size limit: the write fails and is reported, and nothing is left
 // under the output names.
 TEST(ComparerSurroundings, FileSizeLimit) {
