@@ -142,7 +142,7 @@ int clean(CleanerRun& run, LineReader& reader) {
   LineWriter writer(run.disk, run.output.handle, reader.lineEnd());
   CleanerError error = cleanIndex(reader, writer, run.options, run.counters);
   bool readFailed = reader.failed();
-  Failure readFailure{readFailed ? run.disk.lastError() : 0};
+  Failure readFailure{reader.error()};
   console.endLine();
   if (error != CleanerError::None) {
     console.write("Error: ");
@@ -198,7 +198,7 @@ int runFiles(CleanerRun& run) {
   // Its first read belongs to opening the file.
   LineReader reader(run.disk, run.index);
   if (!reader.start()) {
-    return failToOpen(run, "open error: input file ", indexName, Failure{run.disk.lastError()});
+    return failToOpen(run, "open error: input file ", indexName, Failure{reader.error()});
   }
   if (!run.files.overwriteInput && outputIsIndex(run)) {
     closeIndex(run);

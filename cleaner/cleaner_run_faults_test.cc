@@ -57,10 +57,12 @@ TEST(CleanerRunFaultsTest, LaterReadErrorIsNotTheEnd) {
   // Inside an open block too: the error is reported, not an unterminated comment.
   for (const std::string& index : {kIndex, std::string("#COMMENT\nx\n")}) {
     Scene setup(index);
+    setup.disk.setFaultError(ENXIO);
     setup.disk.failAt(Operation::Read, 2);  // the one that would have found the end
     EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
-    EXPECT_EQ(setup.disk.output(),
-              kBanner + "Cleaning in.idx ...\nError reading file in.idx" + kIoError);
+    EXPECT_EQ(setup.disk.output(), kBanner +
+                                       "Cleaning in.idx ...\nError reading file in.idx: No such "
+                                       "device or address\n");
     EXPECT_EQ(setup.disk.names(), Names{"in.idx"});
     EXPECT_EQ(setup.disk.content("in.idx"), index);
   }

@@ -29,6 +29,7 @@ bool LineReader::fill() {
   if (got <= 0) {
     drained_ = true;
     failed_ = got < 0;
+    if (failed_) error_ = disk_.lastError();
     return false;
   }
   auto count = static_cast<std::size_t>(got);

@@ -67,6 +67,8 @@ class LineReader {
   void consume(std::size_t count) { position_ += count; }
   // A read error, as opposed to the end of the input.
   bool failed() const { return failed_; }
+  // The error number of that read error, 0 before one.
+  int error() const { return error_; }
 
  private:
   bool fill();
@@ -83,6 +85,7 @@ class LineReader {
   std::size_t end_ = 0;       // end of the valid bytes
   bool drained_ = false;      // nothing more will come from the disk
   bool failed_ = false;
+  int error_ = 0;
   bool stopped_ = false;  // a read has failed: sticky
   bool inRest_ = false;   // the rest of a line is due
   bool lineEndKnown_ = false;
