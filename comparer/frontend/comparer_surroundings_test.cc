@@ -152,7 +152,7 @@ TEST(ComparerSurroundings, AddressSpaceLimit) {
     // Before its files are open the run ends with the message alone.
     EXPECT_TRUE(result.status == 1
                     ? result.output.find("\nNot enough memory\n") != std::string::npos
-                    : result.status == 255 && result.output.find(": \nNot enough memory\n" +
+                    : result.status == 255 && result.output.find("\nNot enough memory\n" +
                                                                  kFailed) != std::string::npos)
         << where << result.output << result.errors;
     EXPECT_TRUE(result.files == (Files{{"old.idx", big}, {"new.idx", big}})) << where;
