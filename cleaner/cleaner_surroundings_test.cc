@@ -142,7 +142,7 @@ TEST(CleanerSurroundings, ClosedStandardDescriptors) {
 // signal, its temporary file is gone and every final name is as it was.
 TEST(CleanerSurroundings, SignalsMidRunLeaveNoTemporaryOrPartialFile) {
   const std::string head = markedIndex("piped", 200);
-  const std::string big = markedIndex("big", 16 * 1024);
+  const std::string big = markedIndex("big", 1024);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     // Into an out-file that stands there, from a pipe the test holds open: the run waits for
     // the rest of its input with part of its output written.
@@ -166,15 +166,32 @@ TEST(CleanerSurroundings, SignalsMidRunLeaveNoTemporaryOrPartialFile) {
     EXPECT_EQ(piped.status, 128 + signal) << signal;
     EXPECT_EQ(piped.files, (Files{{"out.idx", kOld}})) << signal;
 
-    // In place, on an index large enough to be mid-run when the temporary file is seen.
+    // In place: standard output is a pipe with room for the banner and the question only, so
+    // the run stops at its next line with the temporary file created.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+    std::string filler(4096 - kBanner.size() - kQuestion.size(), '.');
+    ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     harness::ProgramRun over{{"in.idx"}, {{"in.idx", big}}, "y\n"};
-    over.inChild = named.inChild;
+    over.inChild = [ends] {
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+      dup2(ends[1], 1);
+      close(ends[0]);
+      close(ends[1]);
+    };
     over.whileRunning = [&](pid_t pid, const std::string& dir) {
-      for (int tries = 0; tries < 200000 && !hasTemporary(dir, "KORSWEEP."); ++tries) usleep(50);
+      close(ends[1]);
+      for (int tries = 0; tries < 10000 && !hasTemporary(dir, "KORSWEEP."); ++tries) usleep(1000);
+      EXPECT_TRUE(hasTemporary(dir, "KORSWEEP.")) << signal;
       kill(pid, signal);
     };
     auto inPlace = korsweep(over);
-    EXPECT_EQ(inPlace.status, 128 + signal) << signal << inPlace.output;
+    std::string shown(8192, '\0');
+    shown.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(ends[0], shown.data(), 8192))));
+    close(ends[0]);
+    EXPECT_EQ(inPlace.status, 128 + signal) << signal;
+    EXPECT_EQ(shown, filler + kBanner + kQuestion) << signal;
     EXPECT_TRUE(inPlace.files == (Files{{"in.idx", big}})) << signal;
     EXPECT_EQ(inPlace.files.size(), 1u) << signal;
   }
