@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -447,22 +448,26 @@ TEST(ComparerSurroundings, NewerIndexChangedBetweenThePasses) {
       "KORVEN Log File\r\nInput files: OLD.IDX, NEW.IDX\r\nNew index file: OUT.IDX\r\n\r\n";
   std::string log;
   std::string rewritten = newer.substr(0, newer.size() / 3);
-  run.whileRunning = [&](pid_t, const std::string& dir) {
-    int fifo = open((dir + "/changes.log").c_str(), O_RDONLY);
+  run.whileRunning = [&](pid_t pid, const std::string& dir) {
+    // Not waiting for the writer here: a run that never comes to its log must not hang the test.
+    int fifo = open((dir + "/changes.log").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifo, 0);
     fcntl(fifo, F_SETPIPE_SZ, 4096);
-    char buffer[4096];
+    auto readSome = [&] {
+      pollfd ready = {fifo, POLLIN, 0};
+      char buffer[4096];
+      ssize_t got = poll(&ready, 1, 10000) == 1 ? read(fifo, buffer, sizeof buffer) : -1;
+      if (got > 0) log.append(buffer, static_cast<size_t>(got));
+      return got > 0;
+    };
     // Whatever comes after the log header is written in the merge pass.
-    while (log.size() <= header.size()) {
-      ssize_t got = read(fifo, buffer, sizeof buffer);
-      if (got <= 0) break;
-      log.append(buffer, static_cast<size_t>(got));
-    }
+    bool going = true;
+    while (going && log.size() <= header.size()) going = readSome();
     harness::writeFile(dir + "/new.idx", rewritten);
-    for (ssize_t got; (got = read(fifo, buffer, sizeof buffer)) > 0;) {
-      log.append(buffer, static_cast<size_t>(got));
+    while (going && readSome()) {
     }
     close(fifo);
+    if (!going && log.size() <= header.size()) kill(pid, SIGKILL);
   };
   ProgramResult result = runKorven(run);
   EXPECT_EQ(result.status, 255);
