@@ -70,8 +70,8 @@ bool startsWith(const std::string& line, const std::string& upperText) {
 
 enum Directive { None, Start, NoCopyStart, End };
 
-Directive directive(std::string line) {
-  line.resize(std::min(line.size(), kRuleLength));
+Directive directive(const std::string& whole) {
+  std::string line = whole.substr(0, kRuleLength);
   if (line.empty() || line[0] != '#') return None;
   std::vector<std::string> words;
   std::string word;
@@ -151,7 +151,7 @@ bool drawnFromInput(const std::vector<std::string>& written,
   size_t next = 0;
   for (const std::string& line : written) {
     while (next < input.size() && input[next] != line &&
-           !(input[next].size() >= 8 && input[next].substr(8) == line)) {
+           !(input[next].size() >= 8 && input[next].compare(8, std::string::npos, line) == 0)) {
       ++next;
     }
     if (next++ == input.size()) return false;
