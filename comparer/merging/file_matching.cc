@@ -58,10 +58,12 @@ class OlderNames {
  public:
   static constexpr int32_t kNone = -1;
 
-  // Classifies every non-empty slot; false, with the classifier as it was, when one of these
-  // classifications would change the active classifier. A line that names no file is left out:
-  // no newer line looks for it.
-  bool build(MergeContext& context, uint32_t olderCount, const LoadedNames* loaded) {
+  // Classifies every non-empty slot under the active format. A line that names no file is left
+  // out: no newer line looks for it. So is a line whose classification would install a format
+  // (auto-detection still active): the classifier is left as it was, and the first such slot is
+  // switching().
+  void build(MergeContext& context, uint32_t olderCount, const LoadedNames* loaded) {
+    switching_ = kNone;
     if (slots_.size() < olderCount) slots_.resize(olderCount);
     bucketMask_ = 15;
     while (bucketMask_ + 1 < 2 * static_cast<size_t>(olderCount)) bucketMask_ = bucketMask_ * 2 + 1;
@@ -83,7 +85,8 @@ class OlderNames {
         classifier(context.olderLines.text(j), classified);
         if (classifier.active != format) {
           classifier.active = format;
-          return false;
+          if (switching_ == kNone) switching_ = static_cast<int32_t>(j);
+          continue;
         }
       }
       Slot& slot = slots_[j];
@@ -104,7 +107,33 @@ class OlderNames {
         bucket.tail = static_cast<int32_t>(j);
       }
     }
-    return true;
+  }
+
+  // The first slot whose classification would install a format, or kNone.
+  int32_t switching() const { return switching_; }
+
+  // The first unmatched slot whose bare name equals bareName, left in place; or kNone.
+  int32_t peek(const char* bareName) {
+    char key[kNameKeyCapacity];
+    uint32_t hash;
+    size_t length = fold(bareName, key, hash);
+    return findBucket(key, length, hash).head;
+  }
+
+  // The first unmatched slot after slot after whose bare name equals bareName, now taken; or
+  // kNone. The unmatched slots before it stay for later lines.
+  int32_t takeAfter(const char* bareName, int32_t after) {
+    char key[kNameKeyCapacity];
+    uint32_t hash;
+    size_t length = fold(bareName, key, hash);
+    Bucket& bucket = findBucket(key, length, hash);
+    int32_t previous = kNone;
+    for (int32_t j = bucket.head; j != kNone; previous = j, j = next(j)) {
+      if (j <= after) continue;
+      (previous == kNone ? bucket.head : slots_[static_cast<size_t>(previous)].next) = next(j);
+      return j;
+    }
+    return kNone;
   }
 
   // The first unmatched slot whose bare name equals bareName, now taken; or kNone.
@@ -117,6 +146,8 @@ class OlderNames {
     if (j != kNone) bucket.head = slots_[static_cast<size_t>(j)].next;
     return j;
   }
+
+  int32_t next(int32_t j) const { return slots_[static_cast<size_t>(j)].next; }
 
   std::string_view carriedMarks(int32_t j) const {
     const Slot& slot = slots_[static_cast<size_t>(j)];
@@ -169,6 +200,7 @@ class OlderNames {
 
   std::vector<Slot> slots_;
   std::vector<Bucket> buckets_;
+  int32_t switching_ = kNone;
   std::string keys_;        // the folded bare names, one after the other
   size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
 };
@@ -187,14 +219,12 @@ struct BlockLines {
 
   std::string_view next() { return block.text(at++); }
   void classified(std::string_view line) { block.keepEnd(at - 1, line.size()); }
-  void rewind() { at = 0; }
 };
 
 // The read pass found these lines: an end of the file among them means the file changed, and
 // past it a line reads as empty.
 struct FileLines {
   InputFile& input;
-  int64_t start = input.position();
 
   std::string_view next() {
     std::string_view line;
@@ -202,10 +232,6 @@ struct FileLines {
     return line;
   }
   void classified(std::string_view) {}
-  void rewind() {
-    input.clearState();
-    input.seek(start);
-  }
 };
 
 // The state of one directory's matching. With older names (the cached search) or without (the
@@ -220,6 +246,35 @@ struct FileMatching {
   MarkTable marks{set};
   uint32_t newFilesHere = 0;
   NameBuffer olderName = {};
+  HeaderFormat cachedFormat = context.reading.classifier.active;  // of olderNames
+
+  // Auto-detection installed a format: the older names are those of that format from now on.
+  void followFormat() {
+    HeaderFormat active = context.reading.classifier.active;
+    if (olderNames == nullptr || active == cachedFormat) return;
+    olderNames->build(context, olderCount, nullptr);
+    cachedFormat = active;
+  }
+
+  // The straightforward search, looking for bareName, has come to the older slot whose
+  // classification installs a format: that classification names it, and the search goes on
+  // after it under the new format.
+  uint32_t meetSwitchingSlot(int32_t at, const char* bareName, std::string_view& carried) {
+    auto slot = static_cast<uint32_t>(at);
+    context.reading.classifier(context.olderLines.text(slot), olderName);
+    size_t count = marks.count(olderName);
+    bool matched = namesEqual(olderName + count, bareName);
+    if (matched) {
+      carried = std::string_view(olderName, count < kCarriedMarks ? count : kCarriedMarks);
+      context.olderLines.empty(slot);
+    }
+    followFormat();
+    if (matched) return slot;
+    int32_t j = olderNames->takeAfter(bareName, at);
+    if (j == OlderNames::kNone) return olderCount;
+    carried = olderNames->carriedMarks(j);
+    return static_cast<uint32_t>(j);
+  }
 
   // Writes (or, for a no-copy block, drops) the slots after a start line up to and including
   // its end line; the index of the slot after the block.
@@ -227,6 +282,7 @@ struct FileMatching {
     for (; i < count; ++i) {
       std::string_view line = newer.next();
       LineKind kind = classifyLine(context.reading.classifier, line, context.reading.name);
+      followFormat();
       newer.classified(line);
       if (copy) context.newIndex.writeLine(line);
       if (kind == CommentEnd) return i + 1;
@@ -237,6 +293,14 @@ struct FileMatching {
   // The first unmatched older slot with the same bare name, or olderCount; its carried marks.
   uint32_t findOlder(const char* bareName, std::string_view& carried) {
     if (olderNames != nullptr) {
+      // The straightforward search comes to the switching slot unless it matches before it.
+      int32_t at = olderNames->switching();
+      if (at != OlderNames::kNone) {
+        int32_t first = olderNames->peek(bareName);
+        if (first == OlderNames::kNone || first > at) {
+          return meetSwitchingSlot(at, bareName, carried);
+        }
+      }
       int32_t j = olderNames->take(bareName);
       if (j == OlderNames::kNone) return olderCount;
       carried = olderNames->carriedMarks(j);
@@ -306,6 +370,7 @@ struct FileMatching {
       }
       reading.line = text;
       LineKind kind = reading.classify();
+      followFormat();
       if (kind == CommentStart) {
         index.writeLine(reading.text());
         i = passCommentBlock(i + 1, newerCount, true) - 1;
@@ -320,40 +385,25 @@ struct FileMatching {
   }
 };
 
-// Whether classifying any non-empty newer line would change the active classifier; the lines
-// are then read again from the first.
-template <class NewerLines>
-bool newerLinesSwitchClassifier(MergeContext& context, NewerLines& newer, uint32_t newerCount) {
-  LineClassifier& classifier = context.reading.classifier;
-  HeaderFormat format = classifier.active;
-  NameBuffer name;
-  bool switches = false;
-  for (uint32_t i = 0; i < newerCount && !switches; ++i) {
-    std::string_view line = newer.next();
-    if (line.empty()) continue;
-    classifier(line, name);
-    switches = classifier.active != format;
-  }
-  classifier.active = format;
-  newer.rewind();
-  return switches;
-}
-
 // Why the cache gives the same bytes. A classification is a function of the line and the active
 // classifier; its one side effect is that the auto-detecting classifier installs a format when
 // it meets a header. With a fixed format (every format but AutoDetect) nothing can change the
 // classifier, so the straightforward search's repeated classifications of an older line all
 // give what the one classification here gave, and the names, marks and matches are the same.
-// With AutoDetect still active, the cache is used only when no classification of this
-// directory's matching could switch it: build() classifies every older slot, and
-// newerLinesSwitchClassifier every newer line, and restores the classifier if one switches;
-// either failing sends the directory, with nothing written yet, to the straightforward search.
-// (Each newer line is classified at most once by the matching, as read; each older slot as
-// stored, the straightforward search classifying only stored slots.) In practice the check
-// fires only for older lines that loading changed: every line the merge pass classifies was
-// classified by the read pass, and if AutoDetect is still active none of those was a header in
-// any format; but an older line stored without its leading "**NEW** " (say "**NEW** Directory
-// x") is a new text that can be one.
+// With AutoDetect still active, the straightforward search classifies the older lines from the
+// first for each newer line, so the format is installed, if at all, either by a newer line's
+// own classification or when the search first comes to the lowest older slot whose
+// classification installs it (switching()): that happens for the first newer line that has no
+// unmatched slot of its name before it, and no slot at or after it is matched before. Up to
+// then every classification is under AutoDetect and installs nothing, so the names built here
+// hold; at that slot the search classifies it for real, and compares and goes on after it under
+// the new format, as meetSwitchingSlot() does with names built again for that format. Each
+// newer line is classified once, as read, and followFormat() rebuilds the names whenever that
+// installed a format. (In practice this happens only for older lines that loading changed:
+// every line the merge pass classifies was classified by the read pass, and if AutoDetect is
+// still active none of those was a header in any format; but an older line stored without its
+// leading "**NEW** " (say "**NEW** Directory x") is a new text that can be one.) Every step stays
+// linear in the directory's lines.
 // Names that loading learnt (LoadedNames) are taken for a slot only when its kept text is the
 // text loading classified, under the format now active, and that classification switched
 // nothing: classifying it again here would give the same name and switch nothing either.
@@ -361,9 +411,8 @@ template <class NewerLines>
 int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uint32_t olderCount,
               const LoadedNames* loaded) {
   OlderNames& olderNames = olderNamesStorage();
-  bool detecting = context.reading.classifier.active == HeaderFormat::AutoDetect;
-  bool cached = !context.straightforwardMatching && olderNames.build(context, olderCount, loaded) &&
-                !(detecting && newerLinesSwitchClassifier(context, newer, newerCount));
+  bool cached = !context.straightforwardMatching;
+  if (cached) olderNames.build(context, olderCount, loaded);
   FileMatching<NewerLines> matching{context, newer, olderCount, cached ? &olderNames : nullptr};
   return matching.run(newerCount);
 }

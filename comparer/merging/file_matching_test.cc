@@ -241,5 +241,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {"X.ZIP 1"}}),
     [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
+// Auto-detection still active, and an older line (stripped of its "**NEW** " by loading) that
+// installs a format when the search first comes to it: the first newer line with no match
+// before it. A directory of 100,000 lines each side still matches in linear time.
+TEST(MatchFiles, FormatInstalledMidwayInALargeDirectory) {
+  auto f = std::make_unique<MergeFixture>();
+  f->classifier.active = HeaderFormat::AutoDetect;
+  std::vector<std::string> older;
+  std::vector<std::string> newer;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "F" + std::to_string(i) + ".ZIP ";
+    older.push_back("@" + name + "1");
+    newer.push_back(name + "2");
+    expected += "@" + name + "2\n";
+    if (i == 49999) {
+      newer.push_back("NEW.ZIP 3");
+      expected += "**NEW** NEW.ZIP 3\n";
+    }
+  }
+  older.push_back("Directory /pub/x");
+  MergeFixture::fill(f->olderLines, older);
+  MergeFixture::fill(f->newerLines, newer);
+  auto newerCount = static_cast<uint32_t>(newer.size());
+  auto olderCount = static_cast<uint32_t>(older.size());
+  EXPECT_EQ(matchFiles(f->context, newerCount, olderCount), 0);
+  f->finish();
+  EXPECT_EQ(f->disk.files["new"], expected);
+  EXPECT_EQ(f->disk.files["log"], kNewHere + "NEW.ZIP 3\n\n");
+  EXPECT_EQ(f->classifier.active, HeaderFormat::DirectoryKeyword);
+  EXPECT_EQ(MergeFixture::nonEmpty(f->olderLines, olderCount),
+            std::vector<std::string>{"Directory /pub/x"});
+}
+
 }  // namespace
 }  // namespace korven
