@@ -441,37 +441,46 @@ TEST(ComparerFaults, OutputThatMayNotBeWritten) {
 // passes, in the merge pass. The change is seen by its size or time, or by an end of the file
 // where the read pass found lines; the run fails as for any read failure.
 TEST(ComparerFaults, InputChangedDuringTheRun) {
-  const std::string changed = "Error reading file NEW.IDX: file changed during the run\n";
-  const std::string shorter = kNewer.substr(0, kNewer.size() / 2);
+  auto changed = [](const char* shownName) {
+    return "Error reading file " + std::string(shownName) + ": file changed during the run\n";
+  };
   struct Case {
     const char* what;
-    Operation before;  // the change comes just before this operation on new.idx,
+    const char* name;  // the input that changes
+    Operation before;  // the change comes just before this operation on it,
     int number;        // the number-th of its kind after the stat-th look at the file
     int stat;
     bool keepSizeAndTime;
     std::string tail;
   };
   for (const Case& test : {
-           Case{"read pass", Operation::Read, 2, 1, false, changed + kFailed},
-           Case{"between the passes", Operation::Stat, 1, 1, false,
-                "NEW.IDX: done.\n" + changed + kFailed},
-           Case{"merge pass", Operation::Read, 1, 2, false, "done.\n" + changed + kFailed},
-           Case{"merge pass, same size and time", Operation::Read, 1, 2, true,
-                "done.\n" + changed + kFailed},
+           Case{"read pass", "new.idx", Operation::Read, 2, 1, false, changed("NEW.IDX") + kFailed},
+           Case{"between the passes", "new.idx", Operation::Stat, 1, 1, false,
+                "NEW.IDX: done.\n" + changed("NEW.IDX") + kFailed},
+           Case{"older, between the passes", "old.idx", Operation::Stat, 1, 1, false,
+                "NEW.IDX: done.\n" + changed("OLD.IDX") + kFailed},
+           Case{"merge pass", "new.idx", Operation::Read, 1, 2, false,
+                "done.\n" + changed("NEW.IDX") + kFailed},
+           Case{"older, merge pass", "old.idx", Operation::Read, 1, 2, false,
+                "done.\n" + changed("OLD.IDX") + kFailed},
+           Case{"merge pass, same size and time", "new.idx", Operation::Read, 1, 2, true,
+                "done.\n" + changed("NEW.IDX") + kFailed},
        }) {
     MemoryDisk disk;
     int seen = 0;
     int stats = 0;
+    const std::string& content = std::string(test.name) == "old.idx" ? kOlder : kNewer;
+    const std::string shorter = content.substr(0, content.size() / 2);
     disk.beforeOperation = [&](Operation operation, const std::string& name) {
-      if (name != "new.idx") return;
+      if (name != test.name) return;
       bool counted = stats >= test.stat && operation == test.before;
       if (operation == Operation::Stat) ++stats;
       if (!counted || ++seen != test.number) return;
       if (test.keepSizeAndTime) {
         // A Ctrl-Z ends the input: the file ends where the read pass found lines.
-        disk.files["new.idx"] = shorter + std::string(kNewer.size() - shorter.size(), '\x1a');
+        disk.files[name] = shorter + std::string(content.size() - shorter.size(), '\x1a');
       } else {
-        disk.change("new.idx", shorter);
+        disk.change(name, shorter);
       }
     };
     int status = Scene{}.run(disk);
