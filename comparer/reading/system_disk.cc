@@ -81,12 +81,18 @@ FileInfo fromStat(const struct stat& status) {
   return info;
 }
 
-void randomLetters(char (&out)[6]) {
+// Six letters and digits from the kernel's random source; should that fail, from the process,
+// the clock and the attempt, which still differ between runs and between attempts.
+void randomLetters(char (&out)[6], int attempt) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6];
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    static unsigned long long mix =
-        static_cast<unsigned long long>(getpid()) ^ static_cast<unsigned long long>(time(nullptr));
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long long mix = static_cast<unsigned long long>(getpid()) << 32 ^
+                             static_cast<unsigned long long>(now.tv_nsec) ^
+                             static_cast<unsigned long long>(now.tv_sec) << 20 ^
+                             static_cast<unsigned long long>(attempt);
     for (unsigned char& b : bytes) {
       mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
       b = static_cast<unsigned char>(mix >> 56);
@@ -229,7 +235,7 @@ int SystemDisk::createTemporary(const std::string& directory, const std::string&
       directory == "." ? prefix : directory + (directory.back() == '/' ? "" : "/") + prefix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char letters[6];
-    randomLetters(letters);
+    randomLetters(letters, attempt);
     name = base + std::string(letters, sizeof letters);
     if (name.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
