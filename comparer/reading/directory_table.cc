@@ -120,15 +120,25 @@ struct ReadPass {
     return beginDirectory(table.records[0], position) ? 0 : UnexpectedEndOfFile;
   }
 
+  // After the first header, a plain file line's name is of no use to the pass.
+  int rest() {
+    LineClassifier& classifier = context.classifier;
+    classifier.plainLineNames = false;
+    int status = 0;
+    for (;;) {
+      int64_t position = input.position();
+      if (!readLine()) break;
+      if ((status = onLine(context.classify(), position)) != 0) break;
+    }
+    classifier.plainLineNames = true;
+    return status;
+  }
+
   int run() {
     table.count = 0;
     table.clearedRecord(0);
     if (int status = first()) return status == 1 ? 0 : status;
-    for (;;) {
-      int64_t position = input.position();
-      if (!readLine()) break;
-      if (int status = onLine(context.classify(), position)) return status;
-    }
+    if (int status = rest()) return status;
     if (inComment) return context.errorAt(MissingEndComment, commentStart);
     if (int status = checkLineCount()) return status;
     endDirectory(input.position());

@@ -197,6 +197,13 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& fi
   return FileLine;
 }
 
+// The first-token rule without the name: Blank or FileLine, and an empty name.
+LineKind classifyPlainUnnamed(const PlainLine& plain, char* name) {
+  name[0] = '\0';
+  if (plain.length != 0 && !isTokenDelimiter(plain.text[0])) return FileLine;
+  return firstTokenWide(plain.text, plain.text + plain.length) ? FileLine : Blank;
+}
+
 }  // namespace
 
 LineKind LineClassifier::operator()(std::string_view line, char* name) {
@@ -204,11 +211,11 @@ LineKind LineClassifier::operator()(std::string_view line, char* name) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyDirectoryKeyword(line, name, plainLineShortcut);
+      return classifyDirectoryKeyword(line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::ColonForm:
       return classifyColonForm(line, name, plainLineShortcut);
     case HeaderFormat::AreaKeyword:
-      return classifyAreaKeyword(line, name, plainLineShortcut);
+      return classifyAreaKeyword(line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
   }
@@ -249,10 +256,12 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, c
   return DirectoryHeader;
 }
 
-LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut) {
+LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut,
+                                  bool plainLineNames) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut) &&
       !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength)) {
+    if (!plainLineNames) return classifyPlainUnnamed(plain, name);
     Token first;
     return classifyPlainByFirstToken(plain, name, first);
   }
@@ -285,10 +294,12 @@ LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShor
   return hasColonAsSecondToken(work.text, work.end()) ? DirectoryHeader : FileLine;
 }
 
-LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut) {
+LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut,
+                             bool plainLineNames) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut) &&
       !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+    if (!plainLineNames) return classifyPlainUnnamed(plain, name);
     Token first;
     return classifyPlainByFirstToken(plain, name, first);
   }

@@ -25,6 +25,9 @@ struct LineClassifier {
   // Plain lines are named from their first token without the working copy; only tests turn
   // this off, to hold the shortcut against the full steps.
   bool plainLineShortcut = true;
+  // Whether plain file lines get their names. The read pass, which looks at kinds and at no name
+  // but a header's, turns it off; a format whose headers can be plain lines names them all.
+  bool plainLineNames = true;
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
   // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
@@ -44,9 +47,11 @@ inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line,
 }
 
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name);
-LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut = true);
+LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut = true,
+                                  bool plainLineNames = true);
 LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut = true);
-LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut = true);
+LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut = true,
+                             bool plainLineNames = true);
 LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, char* name);
 
 }  // namespace korven

@@ -1,5 +1,6 @@
 // The plain-line shortcut of the classifiers against their working-copy path, on generated
-// lines under every format: same kind, same name, same line afterwards, same active classifier.
+// lines under every format: same kind, same name, same line afterwards, same active classifier;
+// and without the names of plain file lines, the same but those names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -90,6 +91,16 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       ASSERT_EQ(kinds[0], kinds[1]) << text << " format " << static_cast<int>(format);
       ASSERT_STREQ(names[0], names[1]) << text;
       ASSERT_EQ(after[0], after[1]) << text;
+      // Without the names of plain file lines: the same kind and format, and every other name.
+      LineClassifier unnamed{format, pattern};
+      unnamed.plainLineNames = false;
+      NameBuffer name;
+      std::memset(name, 'Q', sizeof name);
+      ASSERT_EQ(unnamed(text, name), kinds[0]) << text << " format " << static_cast<int>(format);
+      ASSERT_EQ(unnamed.active, after[0]) << text;
+      if (kinds[0] != FileLine || name[0] != '\0') {
+        ASSERT_STREQ(name, names[0]) << text;
+      }
     }
   }
 }
