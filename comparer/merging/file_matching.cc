@@ -414,7 +414,13 @@ int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uin
   bool cached = !context.straightforwardMatching;
   if (cached) olderNames.build(context, olderCount, loaded);
   FileMatching<NewerLines> matching{context, newer, olderCount, cached ? &olderNames : nullptr};
-  return matching.run(newerCount);
+  // Under a keyword format the cached search classifies no older line while it runs: only the
+  // newer ones, as read.
+  LineClassifier& classifier = context.reading.classifier;
+  classifier.plainLinesHoldNoKeyword = cached && context.newerLinesHoldNoKeyword;
+  int status = matching.run(newerCount);
+  classifier.plainLinesHoldNoKeyword = false;
+  return status;
 }
 
 }  // namespace

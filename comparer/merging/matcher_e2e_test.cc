@@ -95,6 +95,10 @@ class PairGenerator {
     if (!older && pick(0, 9) == 0) l = "**NEW** " + l;
     if (older && pick(0, 19) == 0) l = "**NEW** " + l;
     if (pick(0, 40) == 0) l = "   ";
+    // Lines that hold a header keyword and yet head no directory.
+    static const char* keyworded[] = {"Directory",      "  directory  ", "pub/directory x",
+                                      "a.directory 12", "area:",         "\tDIRECTORY"};
+    if (pick(0, 30) == 0) l = keyworded[pick(0, 5)];
     return l;
   }
 

@@ -49,6 +49,8 @@ struct MergeContext {
   LoadedNames loadedNames = {};
   // Only tests set it: every directory through the plain search, to compare whole runs.
   bool straightforwardMatching = false;
+  // The newer lines being matched hold no keyword of the format where plain (see DirectoryFlag).
+  bool newerLinesHoldNoKeyword = false;
 };
 
 // A line that continues the description above it; with no continuation character, none does.

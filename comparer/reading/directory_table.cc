@@ -19,7 +19,9 @@ struct ReadPass {
   bool headerOpen = false;
   bool markerPending = false;
   uint32_t lineCount = 0;
-  int64_t commentStart = 0;  // the position of the open comment block's start line
+  int64_t commentStart = 0;   // the position of the open comment block's start line
+  uint64_t keywordLines = 0;  // the classifier's count of plain lines that held a keyword
+  bool keywordSeen = false;   // in the current directory's lines
   bool limited = !context.options.noLimits;
 
   bool readLine() { return context.readLine(input); }
@@ -32,6 +34,8 @@ struct ReadPass {
     current = &record;
     headerOpen = true;
     lineCount = 0;
+    keywordLines = context.classifier.plainKeywordLines;
+    keywordSeen = false;
     // The title lines of option S are part of the header block, whatever they hold.
     for (int i = 0; i < context.options.headerSkipLines; ++i) {
       if (!readLine()) return false;
@@ -55,6 +59,7 @@ struct ReadPass {
       current->lineCount = 0;
     } else {
       current->lineCount = lineCount;
+      if (!keywordSeen) current->flags |= noKeywordLines;
     }
     headerOpen = false;
     lineCount = 0;
@@ -82,6 +87,13 @@ struct ReadPass {
   }
 
   int onLine(LineKind kind, int64_t position) {
+    // A header starts a directory of its own; any other line that held a keyword is one that the
+    // merge pass must look at whole.
+    bool held = context.classifier.plainKeywordLines != keywordLines;
+    keywordLines = context.classifier.plainKeywordLines;
+    if (held && !((kind == DirectoryHeader || kind == NewDirectoryMarker) && !inComment)) {
+      keywordSeen = true;
+    }
     switch (kind) {
       case CommentStart:
       case NoCopyCommentStart:

@@ -204,6 +204,11 @@ LineKind classifyPlainUnnamed(const PlainLine& plain, char* name) {
   return firstTokenWide(plain.text, plain.text + plain.length) ? FileLine : Blank;
 }
 
+// The directory-keyword and area-keyword classifiers; a classifier, when given, counts the plain
+// lines that held the keyword and may say that none does.
+LineKind classifyKeyworded(LineClassifier* classifier, HeaderFormat format, std::string_view line,
+                           char* name, bool plainLineShortcut, bool plainLineNames);
+
 }  // namespace
 
 LineKind LineClassifier::operator()(std::string_view line, char* name) {
@@ -211,11 +216,11 @@ LineKind LineClassifier::operator()(std::string_view line, char* name) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyDirectoryKeyword(line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(this, active, line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::ColonForm:
       return classifyColonForm(line, name, plainLineShortcut);
     case HeaderFormat::AreaKeyword:
-      return classifyAreaKeyword(line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(this, active, line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
   }
@@ -225,14 +230,16 @@ LineKind LineClassifier::operator()(std::string_view line, char* name) {
 // The first header recognised here fixes the format for the rest of the run.
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name) {
   PlainLine plain;
-  if (isPlain(line, plain, classifier.plainLineShortcut) &&
-      !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
-      !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
-    Token first;
-    if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
-    if (!hasColonAsSecondToken(plain.text, plain.text + plain.length)) return FileLine;
-    classifier.active = HeaderFormat::ColonForm;
-    return DirectoryHeader;
+  if (isPlain(line, plain, classifier.plainLineShortcut)) {
+    if (!holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
+        !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+      Token first;
+      if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
+      if (!hasColonAsSecondToken(plain.text, plain.text + plain.length)) return FileLine;
+      classifier.active = HeaderFormat::ColonForm;
+      return DirectoryHeader;
+    }
+    ++classifier.plainKeywordLines;
   }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
@@ -258,13 +265,21 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, c
 
 LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut,
                                   bool plainLineNames) {
-  PlainLine plain;
-  if (isPlain(line, plain, plainLineShortcut) &&
-      !holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength)) {
-    if (!plainLineNames) return classifyPlainUnnamed(plain, name);
-    Token first;
-    return classifyPlainByFirstToken(plain, name, first);
-  }
+  return classifyKeyworded(nullptr, HeaderFormat::DirectoryKeyword, line, name, plainLineShortcut,
+                           plainLineNames);
+}
+
+namespace {
+
+// A plain line without the keyword: the first-token rule.
+LineKind classifyPlainWithoutKeyword(const PlainLine& plain, char* name, bool plainLineNames) {
+  if (!plainLineNames) return classifyPlainUnnamed(plain, name);
+  Token first;
+  return classifyPlainByFirstToken(plain, name, first);
+}
+
+__attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::string_view line,
+                                                                      char* name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
@@ -278,6 +293,27 @@ LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainL
   }
   return classifyByFirstToken(work, name);
 }
+
+__attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name);
+
+LineKind classifyKeyworded(LineClassifier* classifier, HeaderFormat format, std::string_view line,
+                           char* name, bool plainLineShortcut, bool plainLineNames) {
+  bool area = format == HeaderFormat::AreaKeyword;
+  PlainLine plain;
+  if (isPlain(line, plain, plainLineShortcut)) {
+    if (classifier != nullptr && classifier->plainLinesHoldNoKeyword) {
+      return classifyPlainWithoutKeyword(plain, name, plainLineNames);
+    }
+    bool holds = area ? holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)
+                      : holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength);
+    if (!holds) return classifyPlainWithoutKeyword(plain, name, plainLineNames);
+    if (classifier != nullptr) ++classifier->plainKeywordLines;
+  }
+  return area ? classifyAreaKeywordAfterPlain(line, name)
+              : classifyDirectoryKeywordAfterPlain(line, name);
+}
+
+}  // namespace
 
 LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut) {
   PlainLine plain;
@@ -296,13 +332,13 @@ LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShor
 
 LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut,
                              bool plainLineNames) {
-  PlainLine plain;
-  if (isPlain(line, plain, plainLineShortcut) &&
-      !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
-    if (!plainLineNames) return classifyPlainUnnamed(plain, name);
-    Token first;
-    return classifyPlainByFirstToken(plain, name, first);
-  }
+  return classifyKeyworded(nullptr, HeaderFormat::AreaKeyword, line, name, plainLineShortcut,
+                           plainLineNames);
+}
+
+namespace {
+
+LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
@@ -312,6 +348,8 @@ LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineSh
   }
   return classifyByFirstToken(work, name);
 }
+
+}  // namespace
 
 // The suffix is looked for only after the prefix: it is the text that follows the name, so a
 // copy of it inside the prefix does not end a name that has not begun.

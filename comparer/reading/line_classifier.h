@@ -28,6 +28,12 @@ struct LineClassifier {
   // Whether plain file lines get their names. The read pass, which looks at kinds and at no name
   // but a header's, turns it off; a format whose headers can be plain lines names them all.
   bool plainLineNames = true;
+  // The plain lines so far that held a keyword of the format: the read pass tells from it which
+  // directories have none.
+  uint64_t plainKeywordLines = 0;
+  // Set while the lines to classify are known to hold no keyword when plain (the read pass found
+  // none in their directory): the search for it is left out.
+  bool plainLinesHoldNoKeyword = false;
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
   // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
