@@ -44,7 +44,7 @@ struct MergeContext {
   DirectoryTable& olderTable;
   DirectoryTable& newerTable;
   LineBlock& olderLines;
-  LineBlock& newerLines;
+  LineBlock& newerLines;  // for matching from a block (tests); the merge pass reads the file
   NameBuffer currentDirectoryName = {};
   LoadedNames loadedNames = {};
   // Only tests set it: every directory through the plain search, to compare whole runs.

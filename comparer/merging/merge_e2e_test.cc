@@ -492,10 +492,11 @@ INSTANTIATE_TEST_SUITE_P(
                        kPass1 + "OLD: done.\nNEW: \n\nError in file NEW: Maximum directory count "
                                 "exceeded\n  line 461: directory D230 is the 231st; --no-limits "
                                 "lifts the limit\n"},
+        // The inputs that --no-limits accepts above.
         IndexErrorCase{"AThousandDirectories",
                        {},
                        directories(0, 1000),
-                       directories(0, 1),
+                       directories(1, 1000) + "Directory dnew\nnew.zip\n",
                        kPass1 + "OLD: \n\nError in file OLD: Maximum directory count exceeded\n"
                                 "  line 461: directory D230 is the 231st; --no-limits lifts the "
                                 "limit\n"},
@@ -510,6 +511,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        "Directory a\n" + fileLines("", 501),
                        "Directory a\n" + fileLines("", 1),
+                       kPass1 + "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"
+                                "  line 1: directory A has more than 500 lines; --no-limits "
+                                "lifts the limit\n"},
+        IndexErrorCase{"FiveThousandLines",
+                       {},
+                       "Directory a\n" + fileLines("@", 5000),
+                       "Directory a\n" + fileLines("", 4999) + "g.zip 1\n",
                        kPass1 + "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"
                                 "  line 1: directory A has more than 500 lines; --no-limits "
                                 "lifts the limit\n"},
