@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderBlockCase{"LongHeaderKeptWhole", kLongHeader + "\nx\n", 162, true, kLongHeader + "\n",
                         "x"},
         HeaderBlockCase{"EndOfFileFirst", "Directory a\n", 400, true, "Directory a\n", ""},
+        // Only the end of the input gets a line end the file did not have: a block that stops
+        // inside a line (which whole lines never make) ends there.
+        HeaderBlockCase{"StopsInsideALineWithoutALineEnd", kLongHeader + "\nx\n", 140, true,
+                        kLongHeader.substr(0, 140), kLongHeader.substr(140)},
         HeaderBlockCase{"EmptyBlock", "Directory a\n", 0, true, "", "Directory a"}),
     [](const testing::TestParamInfo<HeaderBlockCase>& info) { return info.param.name; });
 
