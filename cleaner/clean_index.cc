@@ -207,16 +207,17 @@ CleanerError cleanBuffered(Filter& filter, LineReader& input) {
   while (at != end) {
     if (writtenUnchanged(filter, ' ')) {
       at = endOfUnchangedRun(at, end, crLf);
-      if (at == end) break;
-      if (const char* next = filter.state == CommentState::Outside
-                                 ? afterStrippedPrefix(at, end, crLf)
-                                 : nullptr) {
+      // Each line that only loses its prefix ends one run and begins the next, which reaches to
+      // the next line that does not qualify.
+      while (at != end && filter.state == CommentState::Outside) {
+        const char* next = afterStrippedPrefix(at, end, crLf);
+        if (next == nullptr) break;
         filter.output.write(std::string_view(run, static_cast<std::size_t>(at - run)));
         ++filter.counters.partialLinesRemoved;
         run = at + kNewFilePrefix.size();
         at = next;
-        continue;
       }
+      if (at == end) break;
     }
     const char* stop = findLineEndByte(at, end);
     if (stop == end) break;

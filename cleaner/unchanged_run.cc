@@ -103,17 +103,41 @@ __attribute__((target("avx2"))) const char* scanAvx2(const char* text, const cha
   return scanPlain<crLf>(text, p, end, before);
 }
 
+// Also before main(): the processor is looked at first.
 bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
 }
 
 #endif
 
+using Scan = const char* (*)(const char* text, const char* end, char before);
+
+template <bool crLf>
+const char* plain(const char* text, const char* end, char before) {
+  return scanPlain<crLf>(text, text, end, before);
+}
+
+// The widest scans, for CR LF and for bare line feeds, chosen once when the program starts.
+struct WidestScans {
+  Scan crLf;
+  Scan lineFeed;
+};
+
+WidestScans widestScans() {
+#if defined(KORSWEEP_X86)
+  if (hasAvx2()) return {scanAvx2<true>, scanAvx2<false>};
+  return {scanSse2<true>, scanSse2<false>};
+#else
+  return {plain<true>, plain<false>};
+#endif
+}
+
+const WidestScans kWidestScans = widestScans();
+
 template <bool crLf>
 const char* scan(const char* text, const char* end, char before, RunScan kind) {
 #if defined(KORSWEEP_X86)
-  if (kind == RunScan::Best) kind = hasAvx2() ? RunScan::Avx2 : RunScan::Sse2;
   if (kind == RunScan::Avx2 && hasAvx2()) return scanAvx2<crLf>(text, end, before);
   if (kind != RunScan::Plain) return scanSse2<crLf>(text, end, before);
 #else
@@ -126,6 +150,9 @@ const char* scan(const char* text, const char* end, char before, RunScan kind) {
 
 const char* endOfUnchangedRun(const char* text, const char* end, bool crLf, char before,
                               RunScan kind) {
+  if (kind == RunScan::Best) {
+    return (crLf ? kWidestScans.crLf : kWidestScans.lineFeed)(text, end, before);
+  }
   return crLf ? scan<true>(text, end, before, kind) : scan<false>(text, end, before, kind);
 }
 
