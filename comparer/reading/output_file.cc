@@ -89,7 +89,7 @@ void OutputFile::discard() {
   failed_ = false;
 }
 
-void OutputFile::write(std::string_view text) {
+void OutputFile::writeOther(std::string_view text) {
   if (masking_) return writeMasked(text);
   writeControl(text);
 }

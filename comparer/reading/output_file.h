@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,15 @@ class OutputFile {
   void discard();
   void useBareLineFeeds(bool bare) { lineEnd_ = bare ? "\n" : "\r\n"; }
 
-  void write(std::string_view text);
+  // Text that fits in the buffer is copied there at once; the rest goes the long way.
+  void write(std::string_view text) {
+    if (!masking_ && handle_ >= 0 && text.size() <= kBufferSize - used_) {
+      std::memcpy(buffer_ + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
+    writeOther(text);
+  }
   void write(char c);
   // For a terminal: control characters of the text written, all but the line feed, are shown
   // as '?', so that no name can send the terminal a command of its own.
@@ -74,6 +83,7 @@ class OutputFile {
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  void writeOther(std::string_view text);
   void writeMasked(std::string_view text);
   void writeAll(const char* data, size_t size);
   void fail();
