@@ -81,9 +81,11 @@ inline const char* findSpecial(const char* at, const char* limit) {
 
 }  // namespace
 
-// The usual line lies in the buffer and ends with a line feed or CR LF: it is handed out where
-// it stands. Any other is put together by assembleLine().
-bool InputFile::readLine(std::string_view& line) {
+// A line that readLine() did not hand out itself: at the end of the buffer, after a failure, or
+// with a carriage return or Ctrl-Z of its own. The usual line then lies in the buffer after the
+// refill and ends with a line feed or CR LF: it is handed out where it stands. Any other is put
+// together by assembleLine().
+bool InputFile::readOtherLine(std::string_view& line) {
   line = std::string_view(buffer_, 0);  // empty, yet with a place, so it can be copied
   if (failed_) return false;
   if (cursor_ == end_ && !refill()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "comparer/reading/disk.h"
+#include "comparer/reading/wide_text.h"
 
 namespace korven {
 
@@ -33,8 +34,27 @@ class InputFile {
 
   // One whole line, its line end consumed and dropped. The text stays valid until the next read
   // or seek of this file. False, with an empty line, at the end of the input and from then on
-  // until clearState().
-  bool readLine(std::string_view& line);
+  // until clearState(). The usual line, whole in the buffer with a line feed or CR LF after it,
+  // is handed out here; any other by readOtherLine().
+  bool readLine(std::string_view& line) {
+    const char* from = buffer_ + cursor_;
+    const char* limit = buffer_ + end_;
+    if (!failed_ && from != limit) {
+      const char* stop = findLineSpecial(from, limit);
+      size_t ended = 0;  // the bytes of the line end
+      if (stop != limit && *stop == '\n') {
+        ended = 1;
+      } else if (stop + 1 < limit && *stop == '\r' && stop[1] == '\n') {
+        ended = 2;
+      }
+      if (ended != 0) {
+        line = std::string_view(from, static_cast<size_t>(stop - from));
+        cursor_ = static_cast<size_t>(stop - buffer_) + ended;
+        return true;
+      }
+    }
+    return readOtherLine(line);
+  }
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
   // end is consumed only when it is reached. False, with nothing read, at the end of the input
   // and from then on until clearState().
@@ -71,6 +91,7 @@ class InputFile {
 
   bool refill();
   void reset();
+  bool readOtherLine(std::string_view& line);
   bool assembleLine(std::string_view& line);
 
   Disk& disk_;
