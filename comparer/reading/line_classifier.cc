@@ -205,9 +205,13 @@ LineKind classifyPlainUnnamed(const PlainLine& plain, char* name) {
 }
 
 // The directory-keyword and area-keyword classifiers; a classifier, when given, counts the plain
-// lines that held the keyword and may say that none does.
-LineKind classifyKeyworded(LineClassifier* classifier, HeaderFormat format, std::string_view line,
-                           char* name, bool plainLineShortcut, bool plainLineNames);
+// lines that held the keyword and may say that none does. Inlined into the dispatch, as its
+// plain-line path runs for nearly every line.
+__attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
+                                                                 HeaderFormat format,
+                                                                 std::string_view line, char* name,
+                                                                 bool plainLineShortcut,
+                                                                 bool plainLineNames);
 
 }  // namespace
 
@@ -296,8 +300,11 @@ __attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::strin
 
 __attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name);
 
-LineKind classifyKeyworded(LineClassifier* classifier, HeaderFormat format, std::string_view line,
-                           char* name, bool plainLineShortcut, bool plainLineNames) {
+__attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
+                                                                 HeaderFormat format,
+                                                                 std::string_view line, char* name,
+                                                                 bool plainLineShortcut,
+                                                                 bool plainLineNames) {
   bool area = format == HeaderFormat::AreaKeyword;
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut)) {
