@@ -55,7 +55,7 @@ void classify(benchmark::State& state, HeaderFormat format, bool marked) {
   for (int i = 0; i < 512; ++i)
     lines.push_back((marked && i % 7 == 0 ? "**NEW** " : "") + fileLine(i));
   LineClassifier classifier{format, {}};
-  NameBuffer name;
+  Name name;
   for (auto _ : state) {
     for (const std::string& text : lines) {
       benchmark::DoNotOptimize(classifier(text, name));

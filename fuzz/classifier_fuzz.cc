@@ -67,16 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeaderFormat format = classifier.active;
   LineKind directive = matchCommentDirective(text);
   if (directive != expectedDirective(text)) abort();
-  NameBuffer name;
-  std::memset(name, 'x', sizeof name);
+  Name name;
+  name.assign(std::string(kMaxNameLength, 'x'));
   std::string_view line = text;
   LineKind kind = classifyLine(classifier, line, name);
 
-  if (std::strlen(name) > kMaxNameLength) abort();
-  for (const char* c = name; *c; ++c) {
-    if (*c >= 'a' && *c <= 'z') abort();
+  if (name.length > kMaxNameLength) abort();
+  for (char c : name.view()) {
+    if (c >= 'a' && c <= 'z') abort();
   }
-  if (kind != FileLine && kind != DirectoryHeader && name[0] != '\0') abort();
+  if (kind != FileLine && kind != DirectoryHeader && !name.empty()) abort();
   if (directive != Blank && kind != directive) abort();
   bool marked = text.size() >= 8 && equalsIgnoringCase(text.data(), kNewFileMarker, 8);
   if (line != (marked ? std::string_view(text).substr(8) : std::string_view(text))) abort();
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same line cut after its first 129 characters reads the same.
   if (text.size() > kRuleLength) {
     LineClassifier again{format, classifier.pattern};
-    NameBuffer cutName;
+    Name cutName;
     if (again(std::string_view(text).substr(0, kRuleLength), cutName) != kind ||
-        std::strcmp(cutName, name) != 0 || again.active != classifier.active) {
+        cutName.view() != name.view() || again.active != classifier.active) {
       abort();
     }
   }

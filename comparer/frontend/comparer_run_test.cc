@@ -404,5 +404,30 @@ TEST(ComparerRun, TerminalIsClearedOnlyForARun) {
   }
 }
 
+// On a terminal a directory name's NUL is shown as '?', in the progress row and in the detail
+// of an error, and never reaches the screen.
+TEST(ComparerRun, NulsInNamesShownAsQuestionMarksOnATerminal) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string older;
+    int status;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Directory a\0b\nx.zip 1\n"s, 0, "A?B"},
+      {"Directory a\0b\n"s + many("f 1\n", 501), 255, "line 1: directory A?B has more than 500"},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.terminal = true;
+    disk.files["old"] = c.older;
+    disk.files["new"] = "Directory a\0b\nx.zip 1\n"s;
+    const char* args[] = {"old", "new", "out"};
+    EXPECT_EQ(runComparer(3, const_cast<char**>(args), disk), c.status);
+    EXPECT_NE(disk.output.find(c.shown), std::string::npos) << disk.output;
+    EXPECT_EQ(disk.output.find('\0'), std::string::npos) << disk.output;
+  }
+}
+
 }  // namespace
 }  // namespace korven

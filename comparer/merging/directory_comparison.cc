@@ -4,21 +4,15 @@
 
 namespace korven {
 
-bool directoryNamesEqual(const char* a, const char* b) {
-  for (size_t i = 0; i < kMaxNameLength; ++i) {
-    if (toUpperAscii(a[i]) != toUpperAscii(b[i])) return false;
-    if (a[i] == '\0') return true;
-  }
-  return true;
+bool directoryNamesEqual(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && equalsIgnoringCase(a.data(), b.data(), a.size());
 }
 
 namespace {
 
-uint32_t hashDirectoryName(const char* name) {
+uint32_t hashDirectoryName(std::string_view name) {
   uint32_t h = 2166136261u;
-  for (size_t i = 0; i < kMaxNameLength && name[i] != '\0'; ++i) {
-    h = (h ^ static_cast<unsigned char>(toUpperAscii(name[i]))) * 16777619u;
-  }
+  for (char c : name) h = (h ^ static_cast<unsigned char>(toUpperAscii(c))) * 16777619u;
   return h;
 }
 
@@ -36,12 +30,12 @@ class FirstRecords {
   }
 
   // The index of the first record named name, or kNone.
-  int64_t first(const char* name) { return find(name); }
+  int64_t first(std::string_view name) { return find(name); }
 
   static constexpr int64_t kNone = -1;
 
  private:
-  int64_t& find(const char* name) {
+  int64_t& find(std::string_view name) {
     for (size_t at = hashDirectoryName(name) & mask_;; at = (at + 1) & mask_) {
       int64_t& slot = slots_[at];
       if (slot == kNone ||

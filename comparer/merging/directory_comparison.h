@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "comparer/merging/merge_context.h"
 
@@ -10,7 +11,7 @@ namespace korven {
 // Marks the records of table that other lacks and returns how many there are.
 uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other);
 // Same name: a to z without regard to case, every other character exactly.
-bool directoryNamesEqual(const char* a, const char* b);
+bool directoryNamesEqual(std::string_view a, std::string_view b);
 void writeDeletedDirectories(MergeContext& context);
 
 }  // namespace korven

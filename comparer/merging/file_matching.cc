@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,9 @@ bool isMark(const char* set, char c) {
   return false;
 }
 
-size_t countMarks(const char* set, const char* name) {
+size_t countMarks(const char* set, std::string_view name) {
   size_t count = 0;
-  while (isMark(set, name[count])) ++count;
+  while (count < name.size() && isMark(set, name[count])) ++count;
   return count;
 }
 
@@ -37,9 +38,9 @@ struct MarkTable {
   explicit MarkTable(const char* set) {
     for (; *set != '\0'; ++set) isMark[static_cast<unsigned char>(toUpperAscii(*set))] = true;
   }
-  size_t count(const char* name) const {
+  size_t count(std::string_view name) const {
     size_t count = 0;
-    while (isMark[static_cast<unsigned char>(name[count])]) ++count;
+    while (count < name.size() && isMark[static_cast<unsigned char>(name[count])]) ++count;
     return count;
   }
 };
@@ -75,12 +76,14 @@ class OlderNames {
     MarkTable marks(context.reading.options.SpecialCharacterSet);
     HeaderFormat format = classifier.active;
     if (loaded != nullptr && loaded->format != format) loaded = nullptr;
-    NameBuffer classified;
+    Name classified;
     for (uint32_t j = 0; j < olderCount; ++j) {
       if (context.olderLines.isEmpty(j)) continue;
-      const char* name = classified;
-      if (const char* known = loaded != nullptr ? loaded->name(j) : nullptr) {
-        name = known;
+      std::optional<std::string_view> known;
+      if (loaded != nullptr) known = loaded->name(j);
+      std::string_view name;
+      if (known) {
+        name = *known;
       } else {
         classifier(context.olderLines.text(j), classified);
         if (classifier.active != format) {
@@ -88,13 +91,14 @@ class OlderNames {
           if (switching_ == kNone) switching_ = static_cast<int32_t>(j);
           continue;
         }
+        name = classified;
       }
       Slot& slot = slots_[j];
       size_t markCount = marks.count(name);
       slot.carried = static_cast<uint8_t>(markCount < kCarriedMarks ? markCount : kCarriedMarks);
-      std::memcpy(slot.marks, name, slot.carried);
+      std::memcpy(slot.marks, name.data(), slot.carried);
       char key[kNameKeyCapacity];
-      slot.length = static_cast<uint8_t>(fold(name + markCount, key, slot.hash));
+      slot.length = static_cast<uint8_t>(fold(name.substr(markCount), key, slot.hash));
       if (slot.length == 0) continue;
       slot.key = static_cast<uint32_t>(keys_.size());
       keys_.append(key, slot.length);
@@ -113,7 +117,7 @@ class OlderNames {
   int32_t switching() const { return switching_; }
 
   // The first unmatched slot whose bare name equals bareName, left in place; or kNone.
-  int32_t peek(const char* bareName) {
+  int32_t peek(std::string_view bareName) {
     char key[kNameKeyCapacity];
     uint32_t hash;
     size_t length = fold(bareName, key, hash);
@@ -122,7 +126,7 @@ class OlderNames {
 
   // The first unmatched slot after slot after whose bare name equals bareName, now taken; or
   // kNone. The unmatched slots before it stay for later lines.
-  int32_t takeAfter(const char* bareName, int32_t after) {
+  int32_t takeAfter(std::string_view bareName, int32_t after) {
     char key[kNameKeyCapacity];
     uint32_t hash;
     size_t length = fold(bareName, key, hash);
@@ -137,7 +141,7 @@ class OlderNames {
   }
 
   // The first unmatched slot whose bare name equals bareName, now taken; or kNone.
-  int32_t take(const char* bareName) {
+  int32_t take(std::string_view bareName) {
     char key[kNameKeyCapacity];
     uint32_t hash;
     size_t length = fold(bareName, key, hash);
@@ -172,7 +176,7 @@ class OlderNames {
   };
 
   // key has room for kNameKeyCapacity bytes.
-  static size_t fold(const char* name, char* key, uint32_t& hash) {
+  static size_t fold(std::string_view name, char* key, uint32_t& hash) {
     size_t length = nameKey(name, key);
     uint64_t h = length;
     for (size_t at = 0; at < length; at += 8) {
@@ -245,7 +249,7 @@ struct FileMatching {
   const char* set = context.reading.options.SpecialCharacterSet;
   MarkTable marks{set};
   uint32_t newFilesHere = 0;
-  NameBuffer olderName = {};
+  Name olderName = {};
   HeaderFormat cachedFormat = context.reading.classifier.active;  // of olderNames
 
   // Auto-detection installed a format: the older names are those of that format from now on.
@@ -259,13 +263,14 @@ struct FileMatching {
   // The straightforward search, looking for bareName, has come to the older slot whose
   // classification installs a format: that classification names it, and the search goes on
   // after it under the new format.
-  uint32_t meetSwitchingSlot(int32_t at, const char* bareName, std::string_view& carried) {
+  uint32_t meetSwitchingSlot(int32_t at, std::string_view bareName, std::string_view& carried) {
     auto slot = static_cast<uint32_t>(at);
     context.reading.classifier(context.olderLines.text(slot), olderName);
-    size_t count = marks.count(olderName);
-    bool matched = namesEqual(olderName + count, bareName);
+    std::string_view name = olderName;
+    size_t count = marks.count(name);
+    bool matched = namesEqual(name.substr(count), bareName);
     if (matched) {
-      carried = std::string_view(olderName, count < kCarriedMarks ? count : kCarriedMarks);
+      carried = name.substr(0, count < kCarriedMarks ? count : kCarriedMarks);
       context.olderLines.empty(slot);
     }
     followFormat();
@@ -291,7 +296,7 @@ struct FileMatching {
   }
 
   // The first unmatched older slot with the same bare name, or olderCount; its carried marks.
-  uint32_t findOlder(const char* bareName, std::string_view& carried) {
+  uint32_t findOlder(std::string_view bareName, std::string_view& carried) {
     if (olderNames != nullptr) {
       // The straightforward search comes to the switching slot unless it matches before it.
       int32_t at = olderNames->switching();
@@ -309,9 +314,10 @@ struct FileMatching {
     for (uint32_t j = 0; j < olderCount; ++j) {
       if (context.olderLines.isEmpty(j)) continue;
       context.reading.classifier(context.olderLines.text(j), olderName);
-      size_t marks = countMarks(set, olderName);
-      if (namesEqual(olderName + marks, bareName)) {
-        carried = std::string_view(olderName, marks < kCarriedMarks ? marks : kCarriedMarks);
+      std::string_view name = olderName;
+      size_t marks = countMarks(set, name);
+      if (namesEqual(name.substr(marks), bareName)) {
+        carried = name.substr(0, marks < kCarriedMarks ? marks : kCarriedMarks);
         return j;
       }
     }
@@ -334,10 +340,11 @@ struct FileMatching {
     const ComparerOptions& options = context.reading.options;
     std::string_view line = context.reading.text();
     OutputFile& index = context.newIndex;
-    size_t ownMarks = marks.count(context.reading.name);
-    const char* bareName = context.reading.name + ownMarks;
+    std::string_view name = context.reading.name;
+    size_t ownMarks = marks.count(name);
+    std::string_view bareName = name.substr(ownMarks);
     // A ruler of marks or a line of blanks names no file: it stays as it is.
-    if (*bareName == '\0') {
+    if (bareName.empty()) {
       index.writeLine(line);
       return;
     }
@@ -444,11 +451,11 @@ uint64_t foldWord(uint64_t word) {
 }  // namespace
 
 // A name of eight characters or more is folded a word at a time, the last word ending with it.
-size_t nameKey(const char* name, char* key) {
-  size_t length = strnlen(name, kMaxNameLength);
+size_t nameKey(std::string_view name, char* key) {
+  size_t length = name.size() < kMaxNameLength ? name.size() : kMaxNameLength;
   auto foldAt = [&](size_t at) {
     uint64_t word;
-    std::memcpy(&word, name + at, sizeof word);
+    std::memcpy(&word, name.data() + at, sizeof word);
     word = foldWord(word);
     std::memcpy(key + at, &word, sizeof word);
   };
@@ -462,16 +469,16 @@ size_t nameKey(const char* name, char* key) {
   return length;
 }
 
-bool namesEqual(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    bool dashes = (*a == '-' && *b == '_') || (*a == '_' && *b == '-');
-    if (toUpperAscii(*a) != toUpperAscii(*b) && !dashes) return false;
+bool namesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (foldForName(a[i]) != foldForName(b[i])) return false;
   }
-  return *a == '\0' && *b == '\0';
+  return true;
 }
 
-bool namesNoFile(const ComparerOptions& options, const char* name) {
-  return name[countMarks(options.SpecialCharacterSet, name)] == '\0';
+bool namesNoFile(const ComparerOptions& options, std::string_view name) {
+  return countMarks(options.SpecialCharacterSet, name) == name.size();
 }
 
 int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "comparer/merging/merge_context.h"
 #include "comparer/merging/older_directory.h"
@@ -25,13 +26,13 @@ int matchFiles(MergeContext& context, InputFile& newer, uint32_t newerCount, uin
 // the older classifications could change a result (see file_matching.cc).
 int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount);
 // Whether a name is no more than marks (a ruler, say, or a line of blanks): no file.
-bool namesNoFile(const ComparerOptions& options, const char* name);
+bool namesNoFile(const ComparerOptions& options, std::string_view name);
 // Same file: a to z without regard to case, and '-' equal to '_'.
-bool namesEqual(const char* a, const char* b);
+bool namesEqual(std::string_view a, std::string_view b);
 // The key under which the matcher files a name, of at most 50 characters of it: a to z as A to
 // Z, '_' as '-', so that two names are namesEqual exactly when their keys are equal. key has
 // room for kNameKeyCapacity bytes and gets eight NULs after the key. The key's length.
 constexpr size_t kNameKeyCapacity = 64;
-size_t nameKey(const char* name, char* key);
+size_t nameKey(std::string_view name, char* key);
 
 }  // namespace korven

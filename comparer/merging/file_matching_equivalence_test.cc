@@ -93,8 +93,12 @@ struct Generator {
         return any(kOddLines);
       case 1:
         return "";
-      default:
-        return std::string(any(kMarks)) + any(kStems) + any(kRests);
+      default: {
+        std::string l = std::string(any(kMarks)) + any(kStems) + any(kRests);
+        // A NUL, wherever it stands, is a character like any other.
+        if (pick(16) == 0) l.insert(pick(l.size() + 1), 1, '\0');
+        return l;
+      }
     }
   }
 

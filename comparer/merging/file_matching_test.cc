@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comparer/merging/directory_comparison.h"
@@ -14,17 +15,20 @@
 namespace korven {
 namespace {
 
+using namespace std::literals;
+
 struct NamesCase {
-  const char* a;
-  const char* b;
+  std::string_view a;
+  std::string_view b;
   bool file;       // namesEqual
   bool directory;  // directoryNamesEqual
 };
 
 // The matcher's keys, folded a word at a time, against the byte-by-byte fold, on names of every
-// length up to past the 50 that count, of letters in both cases, '_', '-' and bytes above 127.
+// length up to past the 50 that count, of letters in both cases, '_', '-', NULs and bytes above
+// 127.
 TEST(NameKey, FoldsEachCharacterAsNamesEqualDoes) {
-  const char bytes[] = "aAzZ`{@[_-^~\x7f\x80\xc1\xe1\xfa\xdf.19 ";
+  const char bytes[] = "aAzZ`{@[_-^~\x7f\x80\xc1\xe1\xfa\xdf.19 \0";
   std::mt19937 random(41);
   for (int round = 0; round < 5000; ++round) {
     std::string name;
@@ -36,7 +40,7 @@ TEST(NameKey, FoldsEachCharacterAsNamesEqualDoes) {
     for (char& c : expected) c = c == '_' ? '-' : toUpperAscii(c);
     char key[kNameKeyCapacity];
     std::memset(key, 'Q', sizeof key);
-    ASSERT_EQ(nameKey(name.c_str(), key), expected.size()) << name;
+    ASSERT_EQ(nameKey(name, key), expected.size()) << name;
     ASSERT_EQ(std::string(key, expected.size()), expected) << name;
     ASSERT_EQ(std::string(key + expected.size(), 8), std::string(8, '\0')) << name;
   }
@@ -56,6 +60,12 @@ TEST(NamesEqual, FilesAndDirectories) {
       {"\xe9T\xc9", "\xc9T\xc9", false, false},  // only a to z fold
       {"[A]", "{a}", false, false},
       {"@FOO", "FOO", false, false},
+      // A NUL is a character like any other: names that differ only after it differ.
+      {"A\0B"sv, "a\0b"sv, true, true},
+      {"A\0B"sv, "A\0C"sv, false, false},
+      {"A\0"sv, "A"sv, false, false},
+      {"\0"sv, ""sv, false, false},
+      {"X\0_"sv, "x\0-"sv, true, false},
   };
   for (const NamesCase& c : cases) {
     EXPECT_EQ(namesEqual(c.a, c.b), c.file) << c.a << " / " << c.b;
@@ -209,6 +219,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(70000, 'w') + "\n",
                   kNewHere + "NEW.ZIP " + std::string(70000, 'w') + "\n\n",
                   {"GONE.ZIP " + std::string(300, 'g')}},
+        // A NUL is a character of a name: names that differ only after it are other files, and
+        // a name may begin with one.
+        MatchCase{"NulsInNames",
+                  {"A\0B.ZIP 1"s, "@\0X.ZIP 2"s},
+                  {"A\0C.ZIP 1"s, "\0x.zip 4"s, "a\0b.zip 5"s, "-\0 y"s},
+                  "**NEW** A\0C.ZIP 1\n@\0x.zip 4\na\0b.zip 5\n**NEW** -\0 y\n"s,
+                  kNewHere + "A\0C.ZIP 1\n-\0 y\n\n"s,
+                  {}},
         MatchCase{"EmptyLineNotMatched", {"FOO.ZIP"}, {""}, "\n", "", {"FOO.ZIP"}},
         MatchCase{"ContinuationLinesPassThrough",
                   {"@FOO.ZIP 1"},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +23,25 @@ struct MergeCounters {
 
 // What loading learnt of each kept line: its name, as the classifier delivered it, where the
 // kept text is the text classified (no "**NEW** " was removed) and that classification left the
-// classifier as it was, under format. The names lie one after the other, each terminated; the
-// storage grows with the largest directory and is reused.
+// classifier as it was, under format. The names lie one after the other, each after a byte that
+// holds its length; the storage grows with the largest directory and is reused.
 struct LoadedNames {
   static constexpr uint32_t kUnknown = UINT32_MAX;
 
   HeaderFormat format = HeaderFormat::AutoDetect;
-  std::vector<uint32_t> start;  // per kept line: where its name begins in text, or kUnknown
+  std::vector<uint32_t> start;  // per kept line: where its name's length lies in text, or kUnknown
   std::string text;
 
-  const char* name(size_t line) const {
-    return start[line] == kUnknown ? nullptr : text.data() + start[line];
+  void add(const Name& name) {
+    start.push_back(static_cast<uint32_t>(text.size()));
+    text.push_back(static_cast<char>(name.length));
+    text.append(name.text, name.length);
+  }
+  void addUnknown() { start.push_back(kUnknown); }
+  std::optional<std::string_view> name(size_t line) const {
+    if (start[line] == kUnknown) return std::nullopt;
+    const char* at = text.data() + start[line];
+    return std::string_view(at + 1, static_cast<unsigned char>(*at));
   }
 };
 
@@ -45,7 +54,7 @@ struct MergeContext {
   DirectoryTable& newerTable;
   LineBlock& olderLines;
   LineBlock& newerLines;  // for matching from a block (tests); the merge pass reads the file
-  NameBuffer currentDirectoryName = {};
+  Name currentDirectoryName = {};
   LoadedNames loadedNames = {};
   // Only tests set it: every directory through the plain search, to compare whole runs.
   bool straightforwardMatching = false;

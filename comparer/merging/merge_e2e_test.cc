@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Counts {
   int olderDirectories;
   int newerDirectories;
@@ -393,6 +395,44 @@ INSTANTIATE_TEST_SUITE_P(
             {1, 1, 0, 0, 0, 0, 0}}),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
+// A NUL is a character of a name like any other: in file names, in directory names, and as a
+// name's first character.
+const std::string kNulDirectory = std::string("A\0B", 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    NulsInNames, MergeRun,
+    testing::Values(
+        MergeRunCase{"FilesThatDifferOnlyAfterANul",
+                     {"/D"},
+                     "Directory a\n@x\0a 1\n^x\0b 2\n"s,
+                     "Directory a\nX\0B 3\nx\0c 4\n"s,
+                     "Directory a\n^X\0B 3\n**NEW** x\0c 4\n#COMMENT NOCOPY\n"s + kDeletedInA +
+                         "@x\0a 1\n#ENDCOMMENT\n\n"s,
+                     kNewInA + "x\0c 4\n\n"s + kDeletedInA + "@x\0a 1\n\n"s,
+                     {1, 1, 0, 0, 0, 1, 1}},
+        MergeRunCase{"NamesThatBeginWithANul",
+                     {"/D"},
+                     "Directory a\n@\0 1\n\0\0 2\n"s,
+                     "Directory a\n\0 3\n--\0 4\n**NEW** \0x 5\n"s,
+                     "Directory a\n@\0 3\n**NEW** --\0 4\n**NEW** \0x 5\n#COMMENT NOCOPY\n"s +
+                         kDeletedInA + "\0\0 2\n#ENDCOMMENT\n\n"s,
+                     kNewInA + "--\0 4\n\0x 5\n\n"s + kDeletedInA + "\0\0 2\n\n"s,
+                     {1, 1, 0, 0, 0, 2, 1}},
+        MergeRunCase{"DirectoriesThatDifferOnlyAfterANul",
+                     {"/D"},
+                     "Directory a\0b\nx 1\ngone 2\nDirectory a\0c\ny 3\nDirectory \0\nz 4\n"s,
+                     "Directory A\0B\nx 1\nnew 5\nDirectory a\0d\ny 3\nDirectory \0\nz 4\n"s,
+                     "#COMMENT NOCOPY\n** Deleted directories:\n  A\0C\n#ENDCOMMENT\n\n"s +
+                         "Directory A\0B\nx 1\n**NEW** new 5\n#COMMENT NOCOPY\n"s +
+                         "** Deleted or replaced files from directory " + kNulDirectory +
+                         "\ngone 2\n#ENDCOMMENT\n\n** NEW DIRECTORY **\nDirectory a\0d\ny 3\n"s +
+                         "Directory \0\nz 4\n"s,
+                     "** Deleted directories:\n  A\0C\n\n** New files in directory "s +
+                         kNulDirectory + "\nnew 5\n\n** Deleted or replaced files from directory " +
+                         kNulDirectory + "\ngone 2\n\n** NEW DIRECTORY **\nDirectory a\0d\ny 3\n"s,
+                     {3, 3, 2, 1, 1, 1, 1}}),
+    [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
+
 std::string directories(int first, int end) {
   std::string text;
   for (int i = first; i < end; ++i) {
@@ -514,6 +554,13 @@ INSTANTIATE_TEST_SUITE_P(
                        kPass1 + "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"
                                 "  line 1: directory A has more than 500 lines; --no-limits "
                                 "lifts the limit\n"},
+        IndexErrorCase{"FiveHundredOneLinesInADirectoryNamedWithANul",
+                       {},
+                       "Directory a\0b\n"s + fileLines("", 501),
+                       "Directory a\n" + fileLines("", 1),
+                       kPass1 + "OLD: \n\nError in file OLD: Lines in directory exceeds limit\n"
+                                "  line 1: directory A\0B has more than 500 lines; --no-limits "
+                                "lifts the limit\n"s},
         IndexErrorCase{"FiveThousandLines",
                        {},
                        "Directory a\n" + fileLines("@", 5000),

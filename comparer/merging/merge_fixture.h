@@ -35,7 +35,7 @@ struct MergeFixture {
     newIndex.useBareLineFeeds(true);
     log.useBareLineFeeds(true);
     consoleOutput.attach(disk.standardOutput());
-    std::snprintf(context.currentDirectoryName, kNameCapacity, "%s", "PUB");
+    context.currentDirectoryName.assign("PUB");
   }
 
   static void fill(LineBlock& block, const std::vector<std::string>& lines) {

@@ -1,7 +1,5 @@
 #include "comparer/merging/merge_pass.h"
 
-#include <cstring>
-
 #include "comparer/merging/file_matching.h"
 #include "comparer/merging/older_directory.h"
 #include "comparer/reading/prologue.h"
@@ -33,7 +31,7 @@ void writeNewDirectory(MergeContext& context, InputFile& newer, const DirectoryR
 
 void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& newer,
                            const DirectoryRecord& record) {
-  std::memcpy(context.currentDirectoryName, record.name, kNameCapacity);
+  context.currentDirectoryName = record.name;
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();

@@ -1,7 +1,5 @@
 #include "comparer/merging/older_directory.h"
 
-#include <cstring>
-
 namespace korven {
 
 uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t lineCount,
@@ -35,9 +33,11 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
     }
     if (names != nullptr) {
       bool known = !marked && before == names->format && reading.classifier.active == before;
-      names->start.push_back(known ? static_cast<uint32_t>(names->text.size())
-                                   : LoadedNames::kUnknown);
-      if (known) names->text.append(reading.name, std::strlen(reading.name) + 1);
+      if (known) {
+        names->add(reading.name);
+      } else {
+        names->addUnknown();
+      }
     }
     lines.append(reading.line);
   }

@@ -1,7 +1,5 @@
 #include "comparer/reading/directory_table.h"
 
-#include <cstring>
-
 #include "comparer/reading/reader_error.h"
 
 namespace korven {
@@ -29,7 +27,7 @@ struct ReadPass {
   // Starts the record of a directory whose header line, at position, was just classified.
   bool beginDirectory(DirectoryRecord& record, int64_t position) {
     record = DirectoryRecord{};
-    std::memcpy(record.name, context.name, kNameCapacity);
+    record.name = context.name;
     record.headerPosition = position;
     current = &record;
     headerOpen = true;

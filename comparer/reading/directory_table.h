@@ -23,7 +23,7 @@ constexpr size_t kMaxDirectoryLines = 500;
 enum DirectoryFlag : uint16_t { notFound = 1, noKeywordLines = 2 };
 
 struct DirectoryRecord {
-  NameBuffer name = {};
+  Name name = {};
   int64_t headerPosition = 0;  // byte offset of the header line
   uint32_t matchIndex = 0;     // in the other table, while notFound is clear
   uint64_t headerLength = 0;   // bytes from the header line to the first line of the lines part

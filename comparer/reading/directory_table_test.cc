@@ -50,7 +50,7 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
   ASSERT_EQ(table.count, c.records.size());
   for (size_t i = 0; i < c.records.size(); ++i) {
     const DirectoryRecord& record = table.records[i];
-    EXPECT_EQ(record.name, c.records[i].name) << i;
+    EXPECT_EQ(record.name.view(), c.records[i].name) << i;
     EXPECT_EQ(record.headerPosition, c.records[i].headerPosition) << i;
     EXPECT_EQ(record.headerLength, c.records[i].headerLength) << i;
     EXPECT_EQ(record.lineCount, c.records[i].lineCount) << i;
@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   {{"A", 0, 12, 3}}},
+        TableCase{"NamesHoldTheirNuls",
+                  std::string("Directory a\0b\nx\nDirectory a\0c\n", 30),
+                  0,
+                  0,
+                  {{std::string("A\0B", 3), 0, 14, 1}, {std::string("A\0C", 3), 16, 14, 0}}},
         TableCase{"ContinuationLinesCount", "Directory a\nx 1\n\tmore\n", 0, 0, {{"A", 0, 12, 2}}},
         TableCase{
             "FiveHundredLinesAtTheEnd", "Directory a\n" + lines(500), 0, 0, {{"A", 0, 12, 500}}},

@@ -33,13 +33,11 @@ struct WorkingCopy {
   std::string_view view() const { return {text, length}; }
 };
 
-void setName(char* name, const char* text, size_t length) {
-  if (length > kMaxNameLength) length = kMaxNameLength;
-  std::memcpy(name, text, length);
-  name[length] = '\0';
+void setName(Name& name, const char* text, size_t length) {
+  name.assign({text, length});
 }
 
-void setName(char* name, const Token& token) {
+void setName(Name& name, const Token& token) {
   setName(name, token.text, token.length);
 }
 
@@ -98,9 +96,9 @@ const char* findWord(const WorkingCopy& work, const char* word, size_t wordLengt
 // The steps every classifier begins with: working copy, empty name, directive, new-file marker.
 // A result when they decide the line; a marked file line is never tested as a header.
 // The marker is taken off by classifyLine(); the name is the token after it.
-std::optional<LineKind> classifyCommon(std::string_view line, char* name, WorkingCopy& work) {
+std::optional<LineKind> classifyCommon(std::string_view line, Name& name, WorkingCopy& work) {
   makeWorkingCopy(line, work);
-  name[0] = '\0';
+  name.clear();
   if (work.text[0] == '#' && work.length != 0) {
     if (LineKind directive = matchCommentDirective(work.view()); directive != Blank) {
       return directive;
@@ -120,7 +118,7 @@ bool isNewDirectoryMarker(const WorkingCopy& work) {
 }
 
 // The first token names the line; no token leaves it Blank.
-LineKind classifyByFirstToken(const WorkingCopy& work, char* name) {
+LineKind classifyByFirstToken(const WorkingCopy& work, Name& name) {
   Token first = firstToken(work.text, work.end());
   if (!first) return Blank;
   setName(name, first);
@@ -188,18 +186,20 @@ bool holdsIgnoringCase(const PlainLine& plain, const char* upperWord, size_t wor
 }
 
 // The first-token rule on the line itself; the name in capitals.
-LineKind classifyPlainByFirstToken(const PlainLine& plain, char* name, Token& first) {
-  name[0] = '\0';
+LineKind classifyPlainByFirstToken(const PlainLine& plain, Name& name, Token& first) {
+  name.clear();
   const char* end = plain.text + plain.length;
   first = firstTokenWide(plain.text, end);
   if (!first) return Blank;
-  copyUpper(name, first.text, first.length > kMaxNameLength ? kMaxNameLength : first.length, end);
+  size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
+  copyUpper(name.text, first.text, length, end);
+  name.length = static_cast<uint8_t>(length);
   return FileLine;
 }
 
 // The first-token rule without the name: Blank or FileLine, and an empty name.
-LineKind classifyPlainUnnamed(const PlainLine& plain, char* name) {
-  name[0] = '\0';
+LineKind classifyPlainUnnamed(const PlainLine& plain, Name& name) {
+  name.clear();
   if (plain.length != 0 && !isTokenDelimiter(plain.text[0])) return FileLine;
   return firstTokenWide(plain.text, plain.text + plain.length) ? FileLine : Blank;
 }
@@ -209,13 +209,13 @@ LineKind classifyPlainUnnamed(const PlainLine& plain, char* name) {
 // plain-line path runs for nearly every line.
 __attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
                                                                  HeaderFormat format,
-                                                                 std::string_view line, char* name,
+                                                                 std::string_view line, Name& name,
                                                                  bool plainLineShortcut,
                                                                  bool plainLineNames);
 
 }  // namespace
 
-LineKind LineClassifier::operator()(std::string_view line, char* name) {
+LineKind LineClassifier::operator()(std::string_view line, Name& name) {
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
@@ -232,7 +232,7 @@ LineKind LineClassifier::operator()(std::string_view line, char* name) {
 }
 
 // The first header recognised here fixes the format for the rest of the run.
-LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name) {
+LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name) {
   PlainLine plain;
   if (isPlain(line, plain, classifier.plainLineShortcut)) {
     if (!holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
@@ -267,7 +267,7 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, c
   return DirectoryHeader;
 }
 
-LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut,
+LineKind classifyDirectoryKeyword(std::string_view line, Name& name, bool plainLineShortcut,
                                   bool plainLineNames) {
   return classifyKeyworded(nullptr, HeaderFormat::DirectoryKeyword, line, name, plainLineShortcut,
                            plainLineNames);
@@ -276,14 +276,14 @@ LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainL
 namespace {
 
 // A plain line without the keyword: the first-token rule.
-LineKind classifyPlainWithoutKeyword(const PlainLine& plain, char* name, bool plainLineNames) {
+LineKind classifyPlainWithoutKeyword(const PlainLine& plain, Name& name, bool plainLineNames) {
   if (!plainLineNames) return classifyPlainUnnamed(plain, name);
   Token first;
   return classifyPlainByFirstToken(plain, name, first);
 }
 
 __attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::string_view line,
-                                                                      char* name) {
+                                                                      Name& name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
@@ -298,11 +298,11 @@ __attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::strin
   return classifyByFirstToken(work, name);
 }
 
-__attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name);
+__attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(std::string_view line, Name& name);
 
 __attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
                                                                  HeaderFormat format,
-                                                                 std::string_view line, char* name,
+                                                                 std::string_view line, Name& name,
                                                                  bool plainLineShortcut,
                                                                  bool plainLineNames) {
   bool area = format == HeaderFormat::AreaKeyword;
@@ -322,7 +322,7 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier*
 
 }  // namespace
 
-LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut) {
+LineKind classifyColonForm(std::string_view line, Name& name, bool plainLineShortcut) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut)) {
     Token first;
@@ -337,7 +337,7 @@ LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShor
   return hasColonAsSecondToken(work.text, work.end()) ? DirectoryHeader : FileLine;
 }
 
-LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut,
+LineKind classifyAreaKeyword(std::string_view line, Name& name, bool plainLineShortcut,
                              bool plainLineNames) {
   return classifyKeyworded(nullptr, HeaderFormat::AreaKeyword, line, name, plainLineShortcut,
                            plainLineNames);
@@ -345,7 +345,7 @@ LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineSh
 
 namespace {
 
-LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name) {
+LineKind classifyAreaKeywordAfterPlain(std::string_view line, Name& name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
@@ -360,7 +360,7 @@ LineKind classifyAreaKeywordAfterPlain(std::string_view line, char* name) {
 
 // The suffix is looked for only after the prefix: it is the text that follows the name, so a
 // copy of it inside the prefix does not end a name that has not begun.
-LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, char* name) {
+LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;

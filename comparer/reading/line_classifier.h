@@ -37,7 +37,7 @@ struct LineClassifier {
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
   // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
-  LineKind operator()(std::string_view line, char* name);
+  LineKind operator()(std::string_view line, Name& name);
 };
 
 inline bool beginsWithNewFileMarker(std::string_view line) {
@@ -46,18 +46,18 @@ inline bool beginsWithNewFileMarker(std::string_view line) {
 
 // Classifies line, which then loses a leading "**NEW** ": the view moves past it, the rest of the
 // line keeps its case. Every classifier removes the marker; no directive begins with it.
-inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, char* name) {
+inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name) {
   LineKind kind = classifier(line, name);
   if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
   return kind;
 }
 
-LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, char* name);
-LineKind classifyDirectoryKeyword(std::string_view line, char* name, bool plainLineShortcut = true,
+LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);
+LineKind classifyDirectoryKeyword(std::string_view line, Name& name, bool plainLineShortcut = true,
                                   bool plainLineNames = true);
-LineKind classifyColonForm(std::string_view line, char* name, bool plainLineShortcut = true);
-LineKind classifyAreaKeyword(std::string_view line, char* name, bool plainLineShortcut = true,
+LineKind classifyColonForm(std::string_view line, Name& name, bool plainLineShortcut = true);
+LineKind classifyAreaKeyword(std::string_view line, Name& name, bool plainLineShortcut = true,
                              bool plainLineNames = true);
-LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, char* name);
+LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name);
 
 }  // namespace korven

@@ -62,6 +62,7 @@ std::string generateLine(std::mt19937& random) {
   for (size_t i = 0; i < pieces; ++i) line += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
   if (pick(10) == 0) line += std::string(pick(140), pick(2) ? 'A' : ' ');
   if (pick(20) == 0) line += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
+  if (pick(8) == 0) line.insert(pick(line.size() + 1), 1, '\0');
   return line;
 }
 
@@ -78,28 +79,28 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
   for (int round = 0; round < 200000; ++round) {
     std::string text = generateLine(random);
     for (HeaderFormat format : formats) {
-      NameBuffer names[2];
+      Name names[2];
       LineKind kinds[2];
       HeaderFormat after[2];
       for (int way = 0; way < 2; ++way) {
         LineClassifier classifier{format, pattern};
         classifier.plainLineShortcut = way == 0;
-        std::memset(names[way], 'Q', sizeof names[way]);
+        names[way].assign(std::string(kMaxNameLength, 'Q'));
         kinds[way] = classifier(text, names[way]);
         after[way] = classifier.active;
       }
       ASSERT_EQ(kinds[0], kinds[1]) << text << " format " << static_cast<int>(format);
-      ASSERT_STREQ(names[0], names[1]) << text;
+      ASSERT_EQ(names[0].view(), names[1].view()) << text;
       ASSERT_EQ(after[0], after[1]) << text;
       // Without the names of plain file lines: the same kind and format, and every other name.
       LineClassifier unnamed{format, pattern};
       unnamed.plainLineNames = false;
-      NameBuffer name;
-      std::memset(name, 'Q', sizeof name);
+      Name name;
+      name.assign(std::string(kMaxNameLength, 'Q'));
       ASSERT_EQ(unnamed(text, name), kinds[0]) << text << " format " << static_cast<int>(format);
       ASSERT_EQ(unnamed.active, after[0]) << text;
-      if (kinds[0] != FileLine || name[0] != '\0') {
-        ASSERT_STREQ(name, names[0]) << text;
+      if (kinds[0] != FileLine || !name.empty()) {
+        ASSERT_EQ(name.view(), names[0].view()) << text;
       }
     }
   }

@@ -11,6 +11,12 @@ namespace {
 
 using Format = HeaderFormat;
 
+// A text that may hold NULs: the whole literal but its terminator.
+template <size_t N>
+std::string nul(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 const std::string kLong60 = std::string(30, 'a') + std::string(30, 'b');
 const std::string kName50 = std::string(30, 'A') + std::string(20, 'B');
 
@@ -32,11 +38,10 @@ struct Outcome {
 
 Outcome classify(LineClassifier& classifier, const std::string& text) {
   std::string_view line = text;
-  NameBuffer name;
-  std::memset(name, 'X', sizeof name - 1);  // a name left from an earlier line
-  name[sizeof name - 1] = '\0';
+  Name name;
+  name.assign(std::string(kMaxNameLength, 'X'));  // a name left from an earlier line
   LineKind kind = classifyLine(classifier, line, name);
-  return {kind, name, std::string(line), classifier.active};
+  return {kind, std::string(name.view()), std::string(line), classifier.active};
 }
 
 void expectCases(const Case* begin, const Case* end, const HeaderPattern& pattern = {}) {
@@ -283,7 +288,7 @@ TEST(LineClassifier, UserPatternSuffixIsSoughtAfterThePrefix) {
 }
 
 // Lines of any length: the rules read the first 129 characters, the rest changes nothing; a NUL
-// is a character of a token like any other.
+// is a character of a token, and of a name, like any other.
 TEST(LineClassifier, RulesReadTheFirst129CharactersOfAnyLine) {
   const Format A = Format::AutoDetect;
   const Format D = Format::DirectoryKeyword;
@@ -304,10 +309,18 @@ TEST(LineClassifier, RulesReadTheFirst129CharactersOfAnyLine) {
       {"**NEW** " + std::string(121, ' ') + "x.zip", A, FileLine, "", A,
        std::string(121, ' ') + "x.zip"},
       {std::string(128, ' ') + "games :", A, FileLine, "G", A},
-      {std::string(std::string("#COMMENT\0NOCOPY", 15)), A, FileLine, "#COMMENT", A},
-      {std::string(std::string("#COMMENT \0NOCOPY", 16)), A, CommentStart, "", A},
-      {std::string(std::string("#\0ENDCOMMENT", 12)), D, FileLine, "#", D},
-      {std::string(std::string("#ENDCOMMENT\0", 12)), D, FileLine, "#ENDCOMMENT", D},
+      {nul("#COMMENT\0NOCOPY"), A, FileLine, nul("#COMMENT\0NOCOPY"), A},
+      {nul("#COMMENT \0NOCOPY"), A, CommentStart, "", A},
+      {nul("#\0ENDCOMMENT"), D, FileLine, nul("#\0ENDCOMMENT"), D},
+      {nul("#ENDCOMMENT\0"), D, FileLine, nul("#ENDCOMMENT\0"), D},
+      {nul("\0a.zip 12"), D, FileLine, nul("\0A.ZIP"), D},
+      {nul("a\0b.zip 12"), A, FileLine, nul("A\0B.ZIP"), A},
+      {nul("**NEW** \0x"), D, FileLine, nul("\0X"), D, nul("\0x")},
+      {nul("Directory /pub\0old"), A, DirectoryHeader, nul("/PUB\0OLD"), D},
+      {nul("Directory \0"), D, DirectoryHeader, nul("\0"), D},
+      {nul("area: \0b"), Format::AreaKeyword, DirectoryHeader, nul("\0B"), Format::AreaKeyword},
+      {nul("\0games :"), A, DirectoryHeader, nul("\0GAMES"), Format::ColonForm},
+      {nul("\0") + std::string(60, 'n'), D, FileLine, nul("\0") + std::string(49, 'N'), D},
   };
   expectCases(cases);
 }
@@ -344,20 +357,21 @@ TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
 
 // The classify functions themselves, as the active classifier calls them.
 TEST(LineClassifier, FunctionsAgreeWithTheDispatch) {
-  NameBuffer name = "old";
+  Name name;
+  name.assign("old");
   LineClassifier classifier;
   EXPECT_EQ(classifyAutoDetect(classifier, "Directory /pub", name), DirectoryHeader);
-  EXPECT_STREQ(name, "/PUB");
+  EXPECT_EQ(name.view(), "/PUB");
   EXPECT_EQ(classifier.active, Format::DirectoryKeyword);
 
   EXPECT_EQ(classifyDirectoryKeyword("Directory", name), Blank);
-  EXPECT_STREQ(name, "");
+  EXPECT_EQ(name.view(), "");
   EXPECT_EQ(classifyColonForm("games :", name), DirectoryHeader);
-  EXPECT_STREQ(name, "GAMES");
+  EXPECT_EQ(name.view(), "GAMES");
   EXPECT_EQ(classifyAreaKeyword("area:x", name), DirectoryHeader);
-  EXPECT_STREQ(name, "X");
+  EXPECT_EQ(name.view(), "X");
   EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), "Dir a b", name), DirectoryHeader);
-  EXPECT_STREQ(name, "A B");
+  EXPECT_EQ(name.view(), "A B");
 }
 
 }  // namespace

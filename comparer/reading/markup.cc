@@ -8,7 +8,6 @@ namespace korven {
 bool equalsIgnoringCase(const char* a, const char* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (toUpperAscii(a[i]) != toUpperAscii(b[i])) return false;
-    if (a[i] == '\0') return true;
   }
   return true;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korven {
@@ -21,7 +23,23 @@ enum LineKind : int {
 constexpr size_t kRuleLength = 129;
 constexpr size_t kNameCapacity = 51;
 constexpr size_t kMaxNameLength = kNameCapacity - 1;
-using NameBuffer = char[kNameCapacity];
+
+// A name of a file or a directory: its length says where it ends, so a NUL is a character of it
+// like any other, and the bytes after it mean nothing.
+struct Name {
+  char text[kNameCapacity] = {};
+  uint8_t length = 0;
+
+  std::string_view view() const { return {text, length}; }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return length == 0; }
+  void clear() { length = 0; }
+  // The first kMaxNameLength characters of from.
+  void assign(std::string_view from) {
+    length = static_cast<uint8_t>(from.size() < kMaxNameLength ? from.size() : kMaxNameLength);
+    if (length != 0) std::memmove(text, from.data(), length);
+  }
+};
 
 constexpr char kNewFileMarker[] = "**NEW** ";                  // 8 characters
 constexpr char kNewDirectoryMarker[] = "** NEW DIRECTORY **";  // 19 characters

@@ -97,7 +97,8 @@ TEST(EqualsIgnoringCase, ComparesTheGivenLength) {
       {"", "x", 0, true},
       {"ab", "abc", 3, false},
       {"abc", "ab", 3, false},
-      {"ab", "AB", 5, true},  // stops at the terminator both share
+      {"a\0b", "A\0B", 3, true},  // a NUL is compared like any other character
+      {"a\0b", "A\0c", 3, false},
       {"\xE9", "\xC9", 1, false},
       {"@", "`", 1, false},
       {"[", "{", 1, false},

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "comparer/frontend/comparer_options.h"
@@ -18,7 +17,7 @@ namespace korven {
 // limits, the directory's name.
 struct IndexErrorPlace {
   int64_t position = 0;
-  NameBuffer directory = {};
+  Name directory = {};
 };
 
 struct ReadingContext {
@@ -27,7 +26,7 @@ struct ReadingContext {
   const ComparerOptions& options;
   // The current line, whole; it lives in the file's buffer (or a line block) until the next read.
   std::string_view line = {};
-  NameBuffer name = {};
+  Name name = {};
   IndexErrorPlace errorPlace = {};
 
   bool readLine(InputFile& input) { return input.readLine(line); }
@@ -35,9 +34,9 @@ struct ReadingContext {
   // Classifies the current line into the primary name; the line loses a leading "**NEW** ".
   LineKind classify() { return classifyLine(classifier, line, name); }
   // Notes where an error lies and returns its code.
-  int errorAt(int code, int64_t position, const char* directory = "") {
+  int errorAt(int code, int64_t position, std::string_view directory = {}) {
     errorPlace.position = position;
-    std::snprintf(errorPlace.directory, kNameCapacity, "%s", directory);
+    errorPlace.directory.assign(directory);
     return code;
   }
 };
