@@ -222,6 +222,45 @@ TEST(CleanerSurroundings, FileSizeLimit) {
   EXPECT_EQ(inPlace.files, (Files{{"in.idx", index}}));
 }
 
+// Limits just above the least the program needs to start, where the runtime may have found no
+// room for its exceptions: every run cannot start at all, ends with "Not enough memory" and
+// leaves the out-file as it was, or is the run without a limit. None aborts.
+TEST(CleanerSurroundings, TightestAddressSpaceLimits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+  const std::string index = markedIndex("tight", 8);
+  harness::ProgramRun run{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
+  auto unlimited = korsweep(run);
+  ASSERT_EQ(unlimited.status, 0);
+  auto limitedTo = [&run](rlim_t kilobytes) {
+    run.inChild = [kilobytes] {
+      struct rlimit limit = {kilobytes << 10, kilobytes << 10};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    return korsweep(run);
+  };
+  rlim_t start = 1024;
+  while (start < (256u << 10) && limitedTo(start).status == 127) start += 256;
+  ASSERT_LT(start, 256u << 10) << "never starts";
+  const std::string noMemory = "Not enough memory\n";
+  for (rlim_t kilobytes = start - 256; kilobytes < start + 768; kilobytes += 8) {
+    auto result = limitedTo(kilobytes);
+    std::string where = std::to_string(kilobytes) + " KiB: " + result.output + result.errors;
+    if (result.status == 127 && result.output.empty()) continue;  // the loader found too little
+    if (result.status == 0) {
+      EXPECT_EQ(result.output, unlimited.output) << where;
+      EXPECT_EQ(result.files, unlimited.files) << where;
+      continue;
+    }
+    const std::string& out = result.output;
+    EXPECT_TRUE(result.status == 1 && out.size() >= noMemory.size() &&
+                out.compare(out.size() - noMemory.size(), noMemory.size(), noMemory) == 0)
+        << where;
+    EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}})) << where;
+  }
+}
+
 struct Identity {
   uid_t owner;
   gid_t group;

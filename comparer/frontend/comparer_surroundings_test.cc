@@ -161,6 +161,51 @@ TEST(ComparerSurroundings, AddressSpaceLimit) {
   EXPECT_GT(failed, 0);
 }
 
+// Limits just above the least the program needs to start, where the runtime may have found no
+// room for its exceptions: every run cannot start at all, ends with "Not enough memory" and
+// leaves the earlier outputs as they were, or is the run without a limit. None aborts.
+TEST(ComparerSurroundings, TightestAddressSpaceLimits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+  const Files before = {{"old.idx", kOlder},
+                        {"new.idx", kNewer},
+                        {"out.idx", "an earlier index\r\n"},
+                        {"changes.log", "an earlier log\r\n"}};
+  ProgramRun run;
+  run.files = before;
+  run.args = {"old.idx", "new.idx", "out.idx", "changes.log"};
+  ProgramResult unlimited = runKorven(run);
+  ASSERT_EQ(unlimited.status, 0);
+  auto limitedTo = [&run](rlim_t kilobytes) {
+    run.inChild = [kilobytes] {
+      struct rlimit limit = {kilobytes << 10, kilobytes << 10};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    return runKorven(run);
+  };
+  rlim_t start = 1024;
+  while (start < (256u << 10) && limitedTo(start).status == 127) start += 256;
+  ASSERT_LT(start, 256u << 10) << "never starts";
+  const std::string noMemory = "Not enough memory\n";
+  for (rlim_t kilobytes = start - 256; kilobytes < start + 768; kilobytes += 8) {
+    ProgramResult result = limitedTo(kilobytes);
+    std::string where = std::to_string(kilobytes) + " KiB: " + result.output + result.errors;
+    if (result.status == 127 && result.output.empty()) continue;  // the loader found too little
+    if (result.status == 0) {
+      EXPECT_EQ(result.output, unlimited.output) << where;
+      EXPECT_TRUE(result.files == unlimited.files) << where;
+      continue;
+    }
+    const std::string& out = result.output;
+    std::string ending = result.status == 1 ? noMemory : noMemory + kFailed;
+    EXPECT_TRUE((result.status == 1 || result.status == 255) && out.size() >= ending.size() &&
+                out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
+        << where;
+    EXPECT_TRUE(result.files == before) << where;
+  }
+}
+
 // An index far over the file-size limit: the write fails and is reported, and nothing is left
 // under the output names.
 TEST(ComparerSurroundings, FileSizeLimit) {
