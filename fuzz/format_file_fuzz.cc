@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   first = first.substr(0, 80);
   std::string rebuilt = "dirformat=" + std::string(pattern.prefixText, pattern.prefixLength) +
                         "%n" + std::string(pattern.suffixText, pattern.suffixLength);
-  if (first.find('\0') == std::string::npos && rebuilt != first) abort();
+  if (rebuilt != first) abort();  // a NUL is a character of the pattern like any other
   return 0;
 }

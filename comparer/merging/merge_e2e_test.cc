@@ -430,7 +430,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "** Deleted directories:\n  A\0C\n\n** New files in directory "s +
                          kNulDirectory + "\nnew 5\n\n** Deleted or replaced files from directory " +
                          kNulDirectory + "\ngone 2\n\n** NEW DIRECTORY **\nDirectory a\0d\ny 3\n"s,
-                     {3, 3, 2, 1, 1, 1, 1}}),
+                     {3, 3, 2, 1, 1, 1, 1}},
+        MergeRunCase{"FormatFileWithANul",
+                     {"/D", "@fmt"},
+                     "[\0a]\nx 1\n"s,
+                     "[\0A]\nx 2\n[\0b]\ny 3\n"s,
+                     "[\0A]\nx 2\n** NEW DIRECTORY **\n[\0b]\ny 3\n"s,
+                     "** NEW DIRECTORY **\n[\0b]\ny 3\n"s,
+                     {1, 2, 1, 1, 0, 0, 0},
+                     {{"fmt", "dirformat=[\0%n]\n"s}}}),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
 std::string directories(int first, int end) {

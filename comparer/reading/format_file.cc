@@ -1,6 +1,7 @@
 #include "comparer/reading/format_file.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "comparer/reading/input_file.h"
 
@@ -19,29 +20,34 @@ constexpr int kCannotRead = -1;
 constexpr int kCannotParse = -2;
 
 // Only the first line counts; false when the file cannot be opened or holds nothing.
-bool readFirstLine(Disk& disk, const char* fileName, char (&line)[kFormatLineCapacity]) {
+bool readFirstLine(Disk& disk, const char* fileName, char (&line)[kFormatLineCapacity],
+                   size_t& length) {
   InputFile input(disk);
   if (!input.open(fileName)) return false;
-  bool read = input.readLine(line, kFormatLineCapacity);
+  bool read = input.readLine(line, kFormatLineCapacity, &length);
   // A read that broke off is no line.
   return read && !input.readError();
 }
 
-// The key exactly, in column 1, then a prefix, "%n" and a suffix; both may not be empty.
-int parsePattern(const char* line, HeaderPattern& pattern) {
-  if (std::strncmp(line, kFormatKey, kFormatKeyLength) != 0) return kCannotParse;
-  const char* text = line + kFormatKeyLength;
-  const char* placeholder = std::strchr(text, '%');
-  if (placeholder == nullptr || placeholder[1] != 'n') return kCannotParse;
-  size_t prefixLength = static_cast<size_t>(placeholder - text);
-  const char* suffix = placeholder + 2;
-  size_t suffixLength = std::strlen(suffix);
+// The key exactly, in column 1, then a prefix, "%n" and a suffix; both may not be empty. A NUL
+// is a character of the pattern like any other.
+int parsePattern(std::string_view line, HeaderPattern& pattern) {
+  if (line.substr(0, kFormatKeyLength) != kFormatKey) return kCannotParse;
+  std::string_view text = line.substr(kFormatKeyLength);
+  size_t placeholder = text.find('%');
+  if (placeholder == std::string_view::npos || text.substr(placeholder + 1, 1) != "n") {
+    return kCannotParse;
+  }
+  size_t prefixLength = placeholder;
+  std::string_view suffix = text.substr(placeholder + 2);
+  size_t suffixLength = suffix.size();
   if (prefixLength == 0 && suffixLength == 0) return kCannotParse;
 
-  std::memcpy(pattern.prefixText, text, prefixLength);
+  std::memcpy(pattern.prefixText, text.data(), prefixLength);
   pattern.prefixText[prefixLength] = '\0';
   pattern.prefixLength = static_cast<int16_t>(prefixLength);
-  std::memcpy(pattern.suffixText, suffix, suffixLength + 1);
+  std::memcpy(pattern.suffixText, suffix.data(), suffixLength);
+  pattern.suffixText[suffixLength] = '\0';
   pattern.suffixLength = static_cast<int16_t>(suffixLength);
   return 0;
 }
@@ -51,9 +57,10 @@ int parsePattern(const char* line, HeaderPattern& pattern) {
 // The pattern is set only when the whole line parses.
 int loadHeaderPattern(Disk& disk, const char* fileName, HeaderPattern& pattern) {
   char line[kFormatLineCapacity];
-  if (!readFirstLine(disk, fileName, line)) return kCannotRead;
+  size_t length = 0;
+  if (!readFirstLine(disk, fileName, line, length)) return kCannotRead;
   HeaderPattern parsed;
-  if (int result = parsePattern(line, parsed)) return result;
+  if (int result = parsePattern({line, length}, parsed)) return result;
   pattern = parsed;
   return 0;
 }

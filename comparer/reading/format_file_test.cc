@@ -25,7 +25,7 @@ void expectLoad(const Case& c) {
   SCOPED_TRACE(c.content ? '"' + *c.content + '"' : std::string("no file"));
   ASSERT_EQ(loadHeaderPattern(disk, "fmt", pattern), c.result);
   EXPECT_EQ(std::string(pattern.prefixText, static_cast<size_t>(pattern.prefixLength)), c.prefix);
-  EXPECT_EQ(pattern.suffixText, c.suffix);
+  EXPECT_EQ(std::string(pattern.suffixText, static_cast<size_t>(pattern.suffixLength)), c.suffix);
   EXPECT_EQ(pattern.suffixLength, static_cast<int16_t>(c.suffix.size()));
 }
 
@@ -52,6 +52,8 @@ TEST(LoadHeaderPattern, SplitsThePatternAtThePlaceholder) {
       {"dirformat=" + x60 + "%n12345678\n", 0, x60, "12345678"},
       {"dirformat=" + std::string(68, 'p') + "%n", 0, std::string(68, 'p'), ""},
       {"dirformat=%n" + std::string(68, 's'), 0, "", std::string(68, 's')},
+      // A NUL is a character of the pattern like any other.
+      {std::string("dirformat=D\0 %n\0:", 17), 0, std::string("D\0 ", 3), std::string("\0:", 2)},
   };
   for (const Case& c : cases) expectLoad(c);
 }
