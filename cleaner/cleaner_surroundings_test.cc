@@ -7,9 +7,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -259,6 +263,112 @@ TEST(CleanerSurroundings, TightestAddressSpaceLimits) {
         << where;
     EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}})) << where;
   }
+}
+
+// What /proc shows of a process: whether it waits in a read, and how many bytes it has read.
+bool waitsInRead(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  return call >> number && number == "0";
+}
+
+long long bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+template <typename Condition>
+bool within(std::chrono::seconds limit, Condition condition) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A read that fails in the middle of a line, on a real terminal: once the cleaner has read the
+// start of an index that ends in a piece of a line, the terminal goes to another process group
+// and its next read fails (SIGTTIN is ignored). The piece, read as a last line, would be a
+// cleaning error of its own; the read failure comes instead, and the out-file stays as it was.
+TEST(CleanerSurroundings, ReadErrorOnATerminalCutsALineShort) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo-terminal to be had";
+  }
+  const std::string terminal = ptsname(master);
+  harness::TempDir place;
+  harness::writeFile(place.file("out.idx"), kOld);
+  const std::string dir = place.path();
+  const std::string consoleFile = place.file("console");
+  int word[2], told[2];
+  ASSERT_EQ(pipe(word), 0);
+  ASSERT_EQ(pipe(told), 0);
+  pid_t leader = fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    // A session of its own on the terminal, the cleaner in the foreground of it.
+    setsid();
+    int tty = open(terminal.c_str(), O_RDWR);
+    struct termios mode;
+    if (tty < 0 || tcgetattr(tty, &mode) != 0) _exit(120);
+    cfmakeraw(&mode);
+    tcsetattr(tty, TCSANOW, &mode);
+    signal(SIGTTOU, SIG_IGN);
+    pid_t cleaner = fork();
+    if (cleaner == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(tty, getpgrp());
+      signal(SIGTTIN, SIG_IGN);
+      int console = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int nothing = open("/dev/null", O_RDONLY);
+      if (console < 0 || nothing < 0 || chdir(dir.c_str()) != 0) _exit(121);
+      dup2(nothing, 0);
+      dup2(console, 1);
+      dup2(console, 2);
+      execl(KORSWEEP_BINARY, KORSWEEP_BINARY, terminal.c_str(), "out.idx", nullptr);
+      _exit(122);
+    }
+    if (write(told[1], &cleaner, sizeof cleaner) != sizeof cleaner) _exit(123);
+    char go;
+    if (read(word[0], &go, 1) != 1) _exit(124);
+    tcsetpgrp(tty, getpgrp());
+    // A read already waiting is started again, and finds itself in the background.
+    kill(cleaner, SIGSTOP);
+    kill(cleaner, SIGCONT);
+    int status;
+    waitpid(cleaner, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  pid_t cleaner = 0;
+  ASSERT_EQ(read(told[0], &cleaner, sizeof cleaner), static_cast<ssize_t>(sizeof cleaner));
+  const std::string start = "Directory /pub/a\r\n**NEW** A.ZIP  1  1994-05-01  New\r\n#ENDCOMMENT";
+  bool waited = within(std::chrono::seconds(20), [&] { return waitsInRead(cleaner); });
+  long long before = bytesRead(cleaner);
+  if (waited) {
+    EXPECT_EQ(write(master, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    waited = within(std::chrono::seconds(20), [&] {
+      return bytesRead(cleaner) >= before + static_cast<long long>(start.size()) &&
+             waitsInRead(cleaner);
+    });
+  }
+  EXPECT_TRUE(waited) << "the cleaner never came to read the terminal";
+  if (!waited) kill(cleaner, SIGKILL);
+  EXPECT_EQ(write(word[1], "g", 1), 1);
+  int status = -1;
+  waitpid(leader, &status, 0);
+  close(master);
+  for (int end : {word[0], word[1], told[0], told[1]}) close(end);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(harness::readTree(dir),
+            (Files{{"out.idx", kOld},
+                   {"console", kBanner + "Cleaning " + terminal + " ...\nError reading file " +
+                                   terminal + ": Input/output error\n"}}));
 }
 
 struct Identity {
