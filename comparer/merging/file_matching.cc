@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korven {
 
 namespace {
@@ -448,11 +452,54 @@ uint64_t foldWord(uint64_t word) {
   return word - (zero >> 7) * static_cast<uint64_t>('_' - '-');
 }
 
+#if defined(__SSE2__)
+
+// foldWord on sixteen characters. Signed compares: bytes above 127 are negative and stay.
+__m128i foldBytes(__m128i bytes) {
+  __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+  return _mm_sub_epi8(bytes, _mm_and_si128(underscore, _mm_set1_epi8('_' - '-')));
+}
+
+// The key of a name of eight characters or more, sixteen at a time, the last block ending with
+// it; one of fewer than sixteen as its first and its last eight in one block.
+void foldWide(const char* name, size_t length, char* key) {
+  if (length < 16) {
+    uint64_t first, last;
+    std::memcpy(&first, name, sizeof first);
+    std::memcpy(&last, name + length - 8, sizeof last);
+    __m128i folded =
+        foldBytes(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(key), folded);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(key + length - 8),
+                     _mm_unpackhi_epi64(folded, folded));
+    return;
+  }
+  auto foldAt = [&](size_t at) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(key + at), foldBytes(bytes));
+  };
+  for (size_t at = 0; at + 16 <= length; at += 16) foldAt(at);
+  foldAt(length - 16);
+}
+
+#endif
+
 }  // namespace
 
-// A name of eight characters or more is folded a word at a time, the last word ending with it.
+// A name of eight characters or more is folded many characters at a time, the last block
+// ending with it.
 size_t nameKey(std::string_view name, char* key) {
   size_t length = name.size() < kMaxNameLength ? name.size() : kMaxNameLength;
+#if defined(__SSE2__)
+  if (length >= 8) {
+    foldWide(name.data(), length, key);
+    std::memset(key + length, 0, 8);
+    return length;
+  }
+#endif
   auto foldAt = [&](size_t at) {
     uint64_t word;
     std::memcpy(&word, name.data() + at, sizeof word);

@@ -24,9 +24,9 @@ struct NamesCase {
   bool directory;  // directoryNamesEqual
 };
 
-// The matcher's keys, folded a word at a time, against the byte-by-byte fold, on names of every
-// length up to past the 50 that count, of letters in both cases, '_', '-', NULs and bytes above
-// 127.
+// The matcher's keys, folded many characters at a time, against the byte-by-byte fold, on names of
+// every length up to past the 50 that count, of letters in both cases, '_', '-', NULs and bytes
+// above 127.
 TEST(NameKey, FoldsEachCharacterAsNamesEqualDoes) {
   const char bytes[] = "aAzZ`{@[_-^~\x7f\x80\xc1\xe1\xfa\xdf.19 \0";
   std::mt19937 random(41);
