@@ -237,32 +237,18 @@ TEST(CleanerSurroundings, TightestAddressSpaceLimits) {
   harness::ProgramRun run{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
   auto unlimited = korsweep(run);
   ASSERT_EQ(unlimited.status, 0);
-  auto limitedTo = [&run](rlim_t kilobytes) {
-    run.inChild = [kilobytes] {
-      struct rlimit limit = {kilobytes << 10, kilobytes << 10};
-      setrlimit(RLIMIT_AS, &limit);
-    };
-    return korsweep(run);
-  };
-  rlim_t start = 1024;
-  while (start < (256u << 10) && limitedTo(start).status == 127) start += 256;
-  ASSERT_LT(start, 256u << 10) << "never starts";
-  const std::string noMemory = "Not enough memory\n";
-  for (rlim_t kilobytes = start - 256; kilobytes < start + 768; kilobytes += 8) {
-    auto result = limitedTo(kilobytes);
-    std::string where = std::to_string(kilobytes) + " KiB: " + result.output + result.errors;
-    if (result.status == 127 && result.output.empty()) continue;  // the loader found too little
-    if (result.status == 0) {
-      EXPECT_EQ(result.output, unlimited.output) << where;
-      EXPECT_EQ(result.files, unlimited.files) << where;
-      continue;
-    }
-    const std::string& out = result.output;
-    EXPECT_TRUE(result.status == 1 && out.size() >= noMemory.size() &&
-                out.compare(out.size() - noMemory.size(), noMemory.size(), noMemory) == 0)
-        << where;
-    EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}})) << where;
-  }
+  bool started = harness::forEachTightAddressSpaceLimit(
+      run, korsweep, [&](const std::string& where, const harness::ProgramResult& result) {
+        if (result.status == 0) {
+          EXPECT_EQ(result.output, unlimited.output) << where;
+          EXPECT_EQ(result.files, unlimited.files) << where;
+          return;
+        }
+        EXPECT_TRUE(result.status == 1 && harness::endsWith(result.output, "Not enough memory\n"))
+            << where;
+        EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}})) << where;
+      });
+  EXPECT_TRUE(started) << "never starts";
 }
 
 // What /proc shows of a process: whether it waits in a read, and how many bytes it has read.

@@ -1,6 +1,7 @@
 #include "tests/run_program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,27 @@ ProgramResult runProgram(const std::string& binary, const ProgramRun& run) {
   result.files = readTree(work);
   if (run.afterRun) run.afterRun(work);
   return result;
+}
+
+bool forEachTightAddressSpaceLimit(
+    ProgramRun run, const std::function<ProgramResult(const ProgramRun&)>& program,
+    const std::function<void(const std::string& where, const ProgramResult&)>& check) {
+  auto limitedTo = [&](rlim_t kilobytes) {
+    run.inChild = [kilobytes] {
+      struct rlimit limit = {kilobytes << 10, kilobytes << 10};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    return program(run);
+  };
+  rlim_t start = 1024;
+  while (start < (256u << 10) && limitedTo(start).status == 127) start += 256;
+  if (start >= (256u << 10)) return false;
+  for (rlim_t kilobytes = start - 256; kilobytes < start + 768; kilobytes += 8) {
+    ProgramResult result = limitedTo(kilobytes);
+    if (result.status == 127 && result.output.empty()) continue;  // the loader found too little
+    check(std::to_string(kilobytes) + " KiB: " + result.output + result.errors, result);
+  }
+  return true;
 }
 
 }  // namespace harness

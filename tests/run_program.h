@@ -36,4 +36,15 @@ struct ProgramResult {
 
 ProgramResult runProgram(const std::string& binary, const ProgramRun& run);
 
+// Runs the program under address-space limits (in KiB) from just below the least it needs to
+// start to some way above it, where the runtime may have found no room for its exceptions, and
+// hands every run that started to check. False when no limit up to 256 MiB lets it start.
+bool forEachTightAddressSpaceLimit(
+    ProgramRun run, const std::function<ProgramResult(const ProgramRun&)>& program,
+    const std::function<void(const std::string& where, const ProgramResult&)>& check);
+
+inline bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace harness

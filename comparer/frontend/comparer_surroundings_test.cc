@@ -177,33 +177,20 @@ TEST(ComparerSurroundings, TightestAddressSpaceLimits) {
   run.args = {"old.idx", "new.idx", "out.idx", "changes.log"};
   ProgramResult unlimited = runKorven(run);
   ASSERT_EQ(unlimited.status, 0);
-  auto limitedTo = [&run](rlim_t kilobytes) {
-    run.inChild = [kilobytes] {
-      struct rlimit limit = {kilobytes << 10, kilobytes << 10};
-      setrlimit(RLIMIT_AS, &limit);
-    };
-    return runKorven(run);
-  };
-  rlim_t start = 1024;
-  while (start < (256u << 10) && limitedTo(start).status == 127) start += 256;
-  ASSERT_LT(start, 256u << 10) << "never starts";
   const std::string noMemory = "Not enough memory\n";
-  for (rlim_t kilobytes = start - 256; kilobytes < start + 768; kilobytes += 8) {
-    ProgramResult result = limitedTo(kilobytes);
-    std::string where = std::to_string(kilobytes) + " KiB: " + result.output + result.errors;
-    if (result.status == 127 && result.output.empty()) continue;  // the loader found too little
-    if (result.status == 0) {
-      EXPECT_EQ(result.output, unlimited.output) << where;
-      EXPECT_TRUE(result.files == unlimited.files) << where;
-      continue;
-    }
-    const std::string& out = result.output;
-    std::string ending = result.status == 1 ? noMemory : noMemory + kFailed;
-    EXPECT_TRUE((result.status == 1 || result.status == 255) && out.size() >= ending.size() &&
-                out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
-        << where;
-    EXPECT_TRUE(result.files == before) << where;
-  }
+  bool started = harness::forEachTightAddressSpaceLimit(
+      run, runKorven, [&](const std::string& where, const ProgramResult& result) {
+        if (result.status == 0) {
+          EXPECT_EQ(result.output, unlimited.output) << where;
+          EXPECT_TRUE(result.files == unlimited.files) << where;
+          return;
+        }
+        EXPECT_TRUE((result.status == 1 && harness::endsWith(result.output, noMemory)) ||
+                    (result.status == 255 && harness::endsWith(result.output, noMemory + kFailed)))
+            << where;
+        EXPECT_TRUE(result.files == before) << where;
+      });
+  EXPECT_TRUE(started) << "never starts";
 }
 
 // An index far over the file-size limit: the write fails and is reported, and nothing is left
