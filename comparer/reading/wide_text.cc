@@ -207,15 +207,32 @@ inline const char* findLineSpecialSse2(const char* at, const char* limit) {
 
 #if defined(KORVEN_AVX2)
 
+// The line specials of 32 bytes: (b | 0x10) == 0x1a holds for a line feed and a Ctrl-Z only.
+__attribute__((target("avx2"))) inline __m256i lineSpecials32(const char* at) {
+  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i feedOrEnd =
+      _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x1a));
+  return _mm256_or_si256(feedOrEnd, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+}
+
+__attribute__((target("avx2"))) inline unsigned bitsOf32(__m256i hits) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+}
+
+// 64 bytes a step, as most index lines are longer than 32.
 __attribute__((target("avx2"))) const char* findLineSpecialAvx2(const char* at, const char* limit) {
-  for (; limit - at >= 32; at += 32) {
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i hits =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
-                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r'))),
-                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(26)));
-    unsigned found = static_cast<unsigned>(_mm256_movemask_epi8(hits));
-    if (found != 0) return at + __builtin_ctz(found);
+  for (; limit - at >= 64; at += 64) {
+    __m256i low = lineSpecials32(at);
+    __m256i high = lineSpecials32(at + 32);
+    __m256i any = _mm256_or_si256(low, high);
+    if (!_mm256_testz_si256(any, any)) {
+      if (unsigned found = bitsOf32(low)) return at + __builtin_ctz(found);
+      return at + 32 + __builtin_ctz(bitsOf32(high));
+    }
+  }
+  if (limit - at >= 32) {
+    if (unsigned found = bitsOf32(lineSpecials32(at))) return at + __builtin_ctz(found);
+    at += 32;
   }
   return findLineSpecialSse2(at, limit);
 }

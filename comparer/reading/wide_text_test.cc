@@ -72,7 +72,7 @@ TEST(WideText, SameAsByteByByte) {
 
 // A line end or Ctrl-Z at every place of texts of every length, or none.
 TEST(WideText, LineSpecialsAtEveryPlace) {
-  for (size_t length = 0; length < 100; ++length) {
+  for (size_t length = 0; length < 200; ++length) {
     for (size_t place = 0; place <= length; ++place) {
       for (char special : {'\n', '\r', '\x1a'}) {
         std::string text(length, 'x');
