@@ -16,12 +16,10 @@ struct CleanerOptions {
   bool cleanAllComments = false;  // option C: copyable comment blocks go too
 };
 
-inline constexpr const char* kTemporaryName = "KORSWEEP.$$$";
-
 // Where the cleaned index goes.
 struct CleanerFiles {
   std::string indexName;
-  std::string outputName = kTemporaryName;
+  std::string outputName;       // none when the index is overwritten
   bool overwriteInput = false;  // the temporary file replaces the index file at the end
 };
 

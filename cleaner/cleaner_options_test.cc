@@ -99,7 +99,7 @@ TEST(CheckCleanerArgumentsTest, OverwriteQuestion) {
     EXPECT_EQ(status, test.status) << test.input;
     EXPECT_EQ(disk.output(), test.output) << test.input;
     EXPECT_EQ(files.overwriteInput, !status) << test.input;
-    EXPECT_EQ(files.outputName, kTemporaryName);
+    EXPECT_EQ(files.outputName, "");
     EXPECT_EQ(files.indexName, "in.idx");
   }
 }
