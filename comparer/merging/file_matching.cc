@@ -355,7 +355,7 @@ struct FileMatching {
     std::string_view carried;
     uint32_t j = findOlder(bareName, carried);
     if (j < olderCount) {
-      index.write(carried);
+      if (!carried.empty()) index.write(carried);
       index.write(options.has(allowBothSets) ? line : line.substr(std::min(ownMarks, line.size())));
       context.olderLines.empty(j);
     } else {

@@ -58,7 +58,16 @@ class OutputFile {
   // Puts text ahead of everything not yet written out.
   void writeAhead(std::string_view text);
   void writeNumber(uint64_t number);
-  void endLine() { write(lineEnd_); }
+  // Both bytes of the line end are stored where there is room; the count says how many are.
+  void endLine() {
+    if (!masking_ && handle_ >= 0 && kBufferSize - used_ >= 2) {
+      buffer_[used_] = lineEnd_.data()[0];
+      buffer_[used_ + 1] = lineEnd_.data()[1];  // a NUL after a bare line feed
+      used_ += lineEnd_.size();
+      return;
+    }
+    write(lineEnd_);
+  }
   void writeLine(std::string_view text) {
     write(text);
     endLine();

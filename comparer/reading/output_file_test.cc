@@ -2,10 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "comparer/reading/memory_disk.h"
 
 namespace korven {
 namespace {
+
+// Line ends of both kinds after pieces of every length, across the buffer's end several times,
+// come out as the text put together by hand.
+TEST(OutputFile, LineEndsAfterPiecesOfEveryLength) {
+  for (bool bare : {false, true}) {
+    MemoryDisk disk;
+    OutputFile out(disk);
+    ASSERT_TRUE(out.create("out"));
+    out.useBareLineFeeds(bare);
+    std::string expected;
+    for (int round = 0; expected.size() < 3 * 65536 + 100; ++round) {
+      std::string piece(static_cast<size_t>(round * 7 % 41), static_cast<char>('A' + round % 26));
+      out.write(piece);
+      out.endLine();
+      if (round % 3 == 0) out.endLine();
+      expected += piece + (bare ? "\n" : "\r\n");
+      if (round % 3 == 0) expected += bare ? "\n" : "\r\n";
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(disk.files["out"], expected) << bare;
+  }
+}
 
 // A replaced file keeps its mode, and its owner and group where the process may set them; a
 // set-ID bit stays only with the owner or group it goes with, the sticky bit always.
