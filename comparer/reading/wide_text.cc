@@ -162,6 +162,12 @@ __attribute__((target("avx2"))) bool holdsAvx2(const char* text, size_t length,
         _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second))));
   };
   size_t at = 0;
+  // Two blocks a step while they fit, as most lines are longer than one.
+  for (; at + 2 * kBlock < length; at += 2 * kBlock) {
+    unsigned long long found =
+        candidates(at) | static_cast<unsigned long long>(candidates(at + kBlock)) << kBlock;
+    if (found != 0 && anyMatch(text, at, found, last, upperWord, wordLength)) return true;
+  }
   for (; at + kBlock < length; at += kBlock) {
     unsigned found = candidates(at);
     if (found != 0 && anyMatch(text, at, found, last, upperWord, wordLength)) return true;

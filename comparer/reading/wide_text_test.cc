@@ -1,5 +1,5 @@
 // The 16-byte forms of the classifiers' byte loops against the byte-by-byte ones, on texts of
-// every length up to past two blocks, cut from the middle of a larger text and standing alone.
+// every length up to past four blocks, cut from the middle of a larger text and standing alone.
 #include "comparer/reading/wide_text.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ std::string generate(std::mt19937& random, size_t length) {
 TEST(WideText, SameAsByteByByte) {
   std::mt19937 random(29);
   for (int round = 0; round < 20000; ++round) {
-    size_t length = static_cast<size_t>(round % 140);
+    size_t length = static_cast<size_t>(round % 200);
     std::string text = generate(random, length);
     // Alone, so that a read past either end is a fault under the sanitizers; and inside more text.
     std::string around = generate(random, 20) + text + generate(random, 20);
