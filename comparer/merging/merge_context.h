@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,22 @@ struct LoadedNames {
 
   HeaderFormat format = HeaderFormat::AutoDetect;
   std::vector<uint32_t> start;  // per kept line: where its name's length lies in text, or kUnknown
-  std::string text;
+  std::string text;             // its first `used` bytes hold the names
+  size_t used = 0;
 
+  void clear() {
+    start.clear();
+    used = 0;
+  }
+  // The name's whole buffer is copied, a copy of a fixed size; only its length counts.
   void add(const Name& name) {
-    start.push_back(static_cast<uint32_t>(text.size()));
-    text.push_back(static_cast<char>(name.length));
-    text.append(name.text, name.length);
+    if (text.size() - used < 1 + sizeof name.text)
+      text.resize(2 * text.size() + 1 + sizeof name.text);
+    start.push_back(static_cast<uint32_t>(used));
+    char* at = text.data() + used;
+    at[0] = static_cast<char>(name.length);
+    std::memcpy(at + 1, name.text, sizeof name.text);
+    used += 1 + name.length;
   }
   void addUnknown() { start.push_back(kUnknown); }
   std::optional<std::string_view> name(size_t line) const {

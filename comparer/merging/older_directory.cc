@@ -9,8 +9,7 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
   lines.clear();
   if (names != nullptr) {
     names->format = reading.classifier.active;
-    names->start.clear();
-    names->text.clear();
+    names->clear();
   }
   bool inComment = false;
   for (uint32_t read = 0; read < lineCount; ++read) {
