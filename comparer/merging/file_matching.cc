@@ -75,7 +75,7 @@ class OlderNames {
     if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
     std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
               Bucket{kNone, kNone, kNone});
-    keys_.clear();
+    keysUsed_ = 0;
     LineClassifier& classifier = context.reading.classifier;
     MarkTable marks(context.reading.options.SpecialCharacterSet);
     HeaderFormat format = classifier.active;
@@ -104,8 +104,8 @@ class OlderNames {
       char key[kNameKeyCapacity];
       slot.length = static_cast<uint8_t>(fold(name.substr(markCount), key, slot.hash));
       if (slot.length == 0) continue;
-      slot.key = static_cast<uint32_t>(keys_.size());
-      keys_.append(key, slot.length);
+      slot.key = static_cast<uint32_t>(keysUsed_);
+      keysUsed_ += storeKey(key, slot.length);
       slot.next = kNone;
       Bucket& bucket = findBucket(key, slot.length, slot.hash);
       if (bucket.first == kNone) {
@@ -193,6 +193,27 @@ class OlderNames {
     return length;
   }
 
+  // Stores key (with the NULs nameKey put after it) at keysUsed_; the bytes it takes.
+  size_t storeKey(const char* key, size_t length) {
+    if (keys_.size() - keysUsed_ < kNameKeyCapacity)
+      keys_.resize(2 * keys_.size() + kNameKeyCapacity);
+    char* to = keys_.data() + keysUsed_;
+    size_t at = 0;
+    for (; at < length; at += 8) std::memcpy(to + at, key + at, 8);
+    return at;
+  }
+
+  // Keys of the same length, both followed by NULs up to a multiple of eight.
+  static bool sameKey(const char* stored, const char* key, size_t length) {
+    for (size_t at = 0; at < length; at += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, stored + at, 8);
+      std::memcpy(&b, key + at, 8);
+      if (a != b) return false;
+    }
+    return true;
+  }
+
   // The bucket of key, or the free bucket where it would go; the table is over half free.
   Bucket& findBucket(const char* key, size_t length, uint32_t hash) {
     for (size_t at = hash & bucketMask_;; at = (at + 1) & bucketMask_) {
@@ -200,7 +221,7 @@ class OlderNames {
       if (bucket.first == kNone) return bucket;
       const Slot& slot = slots_[static_cast<size_t>(bucket.first)];
       if (slot.hash == hash && slot.length == length &&
-          std::memcmp(keys_.data() + slot.key, key, length) == 0) {
+          sameKey(keys_.data() + slot.key, key, length)) {
         return bucket;
       }
     }
@@ -209,7 +230,10 @@ class OlderNames {
   std::vector<Slot> slots_;
   std::vector<Bucket> buckets_;
   int32_t switching_ = kNone;
-  std::string keys_;        // the folded bare names, one after the other
+  // The folded bare names, one after the other, each with the NULs after it up to a multiple of
+  // eight: keys are compared and stored a word at a time. The first keysUsed_ bytes are in use.
+  std::string keys_;
+  size_t keysUsed_ = 0;
   size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
 };
 
