@@ -195,13 +195,14 @@ class OlderNames {
 
   // Stores key (with the NULs nameKey put after it) at keysUsed_; the bytes it takes.
   size_t storeKey(const char* key, size_t length) {
-    if (keys_.size() - keysUsed_ < kNameKeyCapacity)
-      keys_.resize(2 * keys_.size() + kNameKeyCapacity);
+    if (keys_.size() - keysUsed_ < kNameKeyCapacity) growKeys();
     char* to = keys_.data() + keysUsed_;
     size_t at = 0;
     for (; at < length; at += 8) std::memcpy(to + at, key + at, 8);
     return at;
   }
+
+  __attribute__((noinline)) void growKeys() { keys_.resize(2 * keys_.size() + kNameKeyCapacity); }
 
   // Keys of the same length, both followed by NULs up to a multiple of eight.
   static bool sameKey(const char* stored, const char* key, size_t length) {

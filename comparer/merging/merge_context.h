@@ -40,8 +40,7 @@ struct LoadedNames {
   }
   // The name's whole buffer is copied, a copy of a fixed size; only its length counts.
   void add(const Name& name) {
-    if (text.size() - used < 1 + sizeof name.text)
-      text.resize(2 * text.size() + 1 + sizeof name.text);
+    if (text.size() - used < 1 + sizeof name.text) grow();
     start.push_back(static_cast<uint32_t>(used));
     char* at = text.data() + used;
     at[0] = static_cast<char>(name.length);
@@ -49,6 +48,8 @@ struct LoadedNames {
     used += 1 + name.length;
   }
   void addUnknown() { start.push_back(kUnknown); }
+  // Out of line: it runs only while the storage grows to the largest directory.
+  __attribute__((noinline)) void grow() { text.resize(2 * text.size() + 1 + kNameCapacity); }
   std::optional<std::string_view> name(size_t line) const {
     if (start[line] == kUnknown) return std::nullopt;
     const char* at = text.data() + start[line];
