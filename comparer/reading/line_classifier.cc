@@ -313,7 +313,14 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier*
     }
     bool holds = area ? holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)
                       : holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength);
-    if (!holds) return classifyPlainWithoutKeyword(plain, name, plainLineNames);
+    if (!holds) {
+      // The read pass's usual line, which begins with its first token, without a call.
+      if (!plainLineNames && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
+        name.clear();
+        return FileLine;
+      }
+      return classifyPlainWithoutKeyword(plain, name, plainLineNames);
+    }
     if (classifier != nullptr) ++classifier->plainKeywordLines;
   }
   return area ? classifyAreaKeywordAfterPlain(line, name)
