@@ -275,8 +275,11 @@ LineKind classifyDirectoryKeyword(std::string_view line, Name& name, bool plainL
 
 namespace {
 
-// A plain line without the keyword: the first-token rule.
-LineKind classifyPlainWithoutKeyword(const PlainLine& plain, Name& name, bool plainLineNames) {
+// A plain line without the keyword: the first-token rule. Inlined into the dispatch with the
+// keyword formats, as nearly every line of the merge pass comes here.
+__attribute__((always_inline)) inline LineKind classifyPlainWithoutKeyword(const PlainLine& plain,
+                                                                           Name& name,
+                                                                           bool plainLineNames) {
   if (!plainLineNames) return classifyPlainUnnamed(plain, name);
   Token first;
   return classifyPlainByFirstToken(plain, name, first);
