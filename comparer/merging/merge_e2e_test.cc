@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -455,48 +456,42 @@ std::string fileLines(const std::string& marks, int count) {
   return text;
 }
 
+// count directories, the first gone from the newer index and one new at its end.
+MergeRunCase firstDirectoryReplaced(const char* name, std::vector<std::string> options, int count) {
+  return {name,
+          std::move(options),
+          directories(0, count),
+          directories(1, count) + "Directory dnew\nnew.zip\n",
+          "#COMMENT NOCOPY\n** Deleted directories:\n  D0\n#ENDCOMMENT\n\n" +
+              directories(1, count) + "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+          "** Deleted directories:\n  D0\n\n"
+          "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
+          {count, count, 2, 1, 1, 0, 0}};
+}
+
+// One directory of count marked lines, the last replaced in the newer index.
+MergeRunCase lastLineReplaced(const char* name, std::vector<std::string> options, int count) {
+  std::string last = "@f" + std::to_string(count - 1) + ".zip 1\n";
+  return {name,
+          std::move(options),
+          "Directory a\n" + fileLines("@", count),
+          "Directory a\n" + fileLines("", count - 1) + "g.zip 1\n",
+          "Directory a\n" + fileLines("@", count - 1) + "**NEW** g.zip 1\n" + "#COMMENT NOCOPY\n" +
+              kDeletedInA + last + "#ENDCOMMENT\n\n",
+          kNewInA + "g.zip 1\n\n" + kDeletedInA + last + "\n",
+          {1, 1, 0, 0, 0, 1, 1}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Limits, MergeRun,
-    testing::Values(
-        MergeRunCase{"TwoHundredThirtyDirectories",
-                     {"/D"},
-                     directories(0, 230),
-                     directories(1, 230) + "Directory dnew\nnew.zip\n",
-                     "#COMMENT NOCOPY\n** Deleted directories:\n  D0\n#ENDCOMMENT\n\n" +
-                         directories(1, 230) + "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
-                     "** Deleted directories:\n  D0\n\n"
-                     "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
-                     {230, 230, 2, 1, 1, 0, 0}},
-        MergeRunCase{"FiveHundredLines",
-                     {"/D"},
-                     "Directory a\n" + fileLines("@", 500),
-                     "Directory a\n" + fileLines("", 499) + "g.zip 1\n",
-                     "Directory a\n" + fileLines("@", 499) + "**NEW** g.zip 1\n" +
-                         "#COMMENT NOCOPY\n" + kDeletedInA + "@f499.zip 1\n#ENDCOMMENT\n\n",
-                     kNewInA + "g.zip 1\n\n" + kDeletedInA + "@f499.zip 1\n\n",
-                     {1, 1, 0, 0, 0, 1, 1}}),
+    testing::Values(firstDirectoryReplaced("TwoHundredThirtyDirectories", {"/D"}, 230),
+                    lastLineReplaced("FiveHundredLines", {"/D"}, 500)),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     NoLimits, MergeRun,
-    testing::Values(
-        MergeRunCase{"AThousandDirectories",
-                     {"/D", "--no-limits"},
-                     directories(0, 1000),
-                     directories(1, 1000) + "Directory dnew\nnew.zip\n",
-                     "#COMMENT NOCOPY\n** Deleted directories:\n  D0\n#ENDCOMMENT\n\n" +
-                         directories(1, 1000) + "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
-                     "** Deleted directories:\n  D0\n\n"
-                     "** NEW DIRECTORY **\nDirectory dnew\nnew.zip\n",
-                     {1000, 1000, 2, 1, 1, 0, 0}},
-        MergeRunCase{"FiveThousandLines",
-                     {"--no-limits", "/D"},
-                     "Directory a\n" + fileLines("@", 5000),
-                     "Directory a\n" + fileLines("", 4999) + "g.zip 1\n",
-                     "Directory a\n" + fileLines("@", 4999) + "**NEW** g.zip 1\n" +
-                         "#COMMENT NOCOPY\n" + kDeletedInA + "@f4999.zip 1\n#ENDCOMMENT\n\n",
-                     kNewInA + "g.zip 1\n\n" + kDeletedInA + "@f4999.zip 1\n\n",
-                     {1, 1, 0, 0, 0, 1, 1}}),
+    testing::Values(firstDirectoryReplaced("AThousandDirectories", {"/D", "--no-limits"}, 1000),
+                    lastLineReplaced("FiveThousandLines", {"--no-limits", "/D"}, 5000)),
     [](const testing::TestParamInfo<MergeRunCase>& info) { return info.param.name; });
 
 struct IndexErrorCase {
