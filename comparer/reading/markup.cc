@@ -4,7 +4,6 @@
 
 namespace korven {
 
-// Stops at a terminator that both texts share, so neither is read past its end.
 bool equalsIgnoringCase(const char* a, const char* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (toUpperAscii(a[i]) != toUpperAscii(b[i])) return false;
