@@ -13,6 +13,12 @@ constexpr char kEndOfText = '\x1a';  // Ctrl-Z
 char* findByte(char* from, std::size_t count, char byte) {
   return static_cast<char*>(std::memchr(from, byte, count));
 }
+
+// Closes up the carriage returns of [from, end); returns the new end.
+char* closeUpCarriageReturns(char* from, char* end) {
+  char* carriageReturn = findByte(from, static_cast<std::size_t>(end - from), kCarriageReturn);
+  return carriageReturn ? std::remove(carriageReturn, end, kCarriageReturn) : end;
+}
 }  // namespace
 
 LineReader::LineReader(Disk& disk, int handle, std::size_t bufferSize)
@@ -70,11 +76,7 @@ bool LineReader::start() {
 // Drops the carriage returns of the unread bytes after the first `clean` ones, which have none;
 // returns how many unread bytes are left.
 std::size_t LineReader::dropCarriageReturns(std::size_t clean) {
-  char* from = buffer_.get() + position_;
-  char* end = buffer_.get() + end_;
-  if (char* carriageReturn = findByte(from + clean, end_ - position_ - clean, kCarriageReturn)) {
-    end = std::remove(carriageReturn, end, kCarriageReturn);
-  }
+  char* end = closeUpCarriageReturns(buffer_.get() + position_ + clean, buffer_.get() + end_);
   end_ = static_cast<std::size_t>(end - buffer_.get());
   return end_ - position_;
 }
@@ -84,11 +86,7 @@ std::size_t LineReader::dropCarriageReturns(std::size_t clean) {
 std::string_view LineReader::take(std::size_t clean, std::size_t length, std::size_t skip) {
   char* from = buffer_.get() + position_;
   char* end = from + length;
-  if (clean < length) {
-    if (char* carriageReturn = findByte(from + clean, length - clean, kCarriageReturn)) {
-      end = std::remove(carriageReturn, end, kCarriageReturn);
-    }
-  }
+  if (clean < length) end = closeUpCarriageReturns(from + clean, end);
   position_ += length + skip;
   return std::string_view(from, static_cast<std::size_t>(end - from));
 }

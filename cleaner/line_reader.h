@@ -74,7 +74,7 @@ class LineReader {
   bool fill();
   void makeRoom();
   void noteFirstLineEnd(const char* from, std::size_t count);
-  std::size_t dropCarriageReturns(std::size_t from);
+  std::size_t dropCarriageReturns(std::size_t clean);
   std::string_view take(std::size_t clean, std::size_t length, std::size_t skip);
 
   Disk& disk_;
