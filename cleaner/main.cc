@@ -22,20 +22,22 @@ bool roomForAFailedAllocation() {
   return room != nullptr;
 }
 
+// Status 1 whether or not the message got out.
+int sayNoMemory() {
+  if (::write(STDOUT_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0) return 1;
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   korsweep::prepareProcess();
-  if (!roomForAFailedAllocation()) {
-    if (::write(STDOUT_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0) return 1;
-    return 1;
-  }
+  if (!roomForAFailedAllocation()) return sayNoMemory();
   try {
     korsweep::PosixDisk disk;
     return korsweep::runCleaner(disk, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     // Before the run has a console of its own.
-    if (::write(STDOUT_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0) return 1;
-    return 1;
+    return sayNoMemory();
   }
 }
