@@ -29,7 +29,7 @@ struct CleanerRun {
   FileInfo indexInfo;
   OutputFile output;
 
-  // The output as messages name it: the index file when it is cleaned in place.
+  // The output as given and as messages name it: the index file when it is cleaned in place.
   const std::string& outputShown() const {
     return files.overwriteInput ? files.indexName : files.outputName;
   }
@@ -205,8 +205,7 @@ int runFiles(CleanerRun& run) {
     writeNamed(run.console, "open error: output file ", run.files.outputName, " is the index file");
     return kFailure;
   }
-  const std::string& outputName = run.files.overwriteInput ? indexName : run.files.outputName;
-  if (!openOutput(run.disk, outputName, run.files.overwriteInput, run.output, failure)) {
+  if (!openOutput(run.disk, run.outputShown(), run.files.overwriteInput, run.output, failure)) {
     return failToOpen(run, "open error: output file ", run.outputShown(), failure);
   }
   return clean(run, reader);
