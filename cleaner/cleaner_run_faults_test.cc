@@ -9,10 +9,12 @@
 #include "cleaner/cleaner_run.h"
 #include "cleaner/console_texts_test.h"
 #include "cleaner/memory_disk.h"
+#include "tests/run_program.h"
 
 namespace korsweep {
 namespace {
 
+using harness::endsWith;
 using Operation = MemoryDisk::Operation;
 using Names = std::vector<std::string>;
 
@@ -425,11 +427,6 @@ Outcome expectedOutcome(const FaultScene& scene,
   }
   ADD_FAILURE() << "no removal in a run that succeeds";
   return {};
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The last line names the failure and its reason.
