@@ -15,9 +15,9 @@ constexpr unsigned kSetIds = 06000;
 }  // namespace
 
 MemoryDisk::MemoryDisk() {
-  handles_.resize(2);
-  handles_[0] = {makeNode(Kind::Device), "", 0, true, false};
-  handles_[1] = {makeNode(Kind::Device), "", 0, false, true};
+  handles_.resize(kOutputHandle + 1);
+  handles_[kInputHandle] = {makeNode(Kind::Device), "", 0, true, false};
+  handles_[kOutputHandle] = {makeNode(Kind::Device), "", 0, false, true};
 }
 
 std::shared_ptr<MemoryDisk::Node> MemoryDisk::makeNode(Kind kind) {
@@ -99,7 +99,7 @@ std::vector<std::string> MemoryDisk::names() const {
 }
 
 int MemoryDisk::openHandles() const {
-  return static_cast<int>(std::count_if(handles_.begin() + 2, handles_.end(),
+  return static_cast<int>(std::count_if(handles_.begin() + kOutputHandle + 1, handles_.end(),
                                         [](const OpenFile& file) { return file.node != nullptr; }));
 }
 
@@ -116,12 +116,12 @@ std::string MemoryDisk::temporaryLetters(unsigned nth) {
 }
 
 void MemoryDisk::setInput(const std::string& input) {
-  handles_[0].node->data = input;
-  handles_[0].position = 0;
+  handles_[kInputHandle].node->data = input;
+  handles_[kInputHandle].position = 0;
 }
 
 const std::string& MemoryDisk::output() const {
-  return handles_[1].node->data;
+  return handles_[kOutputHandle].node->data;
 }
 
 void MemoryDisk::failAt(Operation operation, unsigned nth) {

@@ -94,7 +94,7 @@ class MemoryDisk : public Disk {
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
 
-  bool isTerminal(int handle) override { return terminal_ && handle == 1; }
+  bool isTerminal(int handle) override { return terminal_ && handle == kOutputHandle; }
   int openForReading(const std::string& name) override;
   int openForWriting(const std::string& name) override;
   int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
@@ -113,10 +113,13 @@ class MemoryDisk : public Disk {
   bool setMode(int handle, unsigned mode) override;
   bool setOwner(int handle, uid_t owner, gid_t group) override;
   int lastError() override { return error_; }
-  int standardInput() override { return 0; }
-  int standardOutput() override { return 1; }
+  int standardInput() override { return kInputHandle; }
+  int standardOutput() override { return kOutputHandle; }
 
  private:
+  // Standard input and output are the first two handles, open from the start.
+  static constexpr int kInputHandle = 0;
+  static constexpr int kOutputHandle = 1;
   enum class Kind { Regular, Directory, Symlink, Device };
   struct Node {
     Kind kind = Kind::Regular;
