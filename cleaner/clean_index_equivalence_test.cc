@@ -106,8 +106,10 @@ TEST(CleanerFastPath, SameAsLineByLine) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
     std::string input = generate(random);
-    for (std::size_t readBuffer : {std::size_t{1}, std::size_t{7}, std::size_t{131},
-                                   std::size_t{132}, std::size_t{1000}, std::size_t{1} << 17}) {
+    // The reader's buffer is never smaller than its minimum: the sizes start there.
+    constexpr std::size_t least = LineReader::kMinimumBufferSize;
+    for (std::size_t readBuffer :
+         {least, least + 1, least + 7, std::size_t{1000}, std::size_t{1} << 17}) {
       for (bool cleanAll : {false, true}) {
         std::size_t writeBuffer = round % 3 == 0 ? 16 : 1 << 12;
         std::size_t transfer = round % 4 == 1 ? 5 : 0;
