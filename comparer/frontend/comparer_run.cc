@@ -67,10 +67,6 @@ void writeBanner(ConsoleWindow& console) {
   console.endLine();
 }
 
-bool sameFile(const FileInfo& a, const FileInfo& b) {
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
-}
-
 // The file an output name ends in now, if there is one.
 FileInfo fileOf(Comparer& run, const OutputTarget& target) {
   if (!target.direct) return target.existing;

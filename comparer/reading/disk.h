@@ -24,6 +24,11 @@ struct FileInfo {
   gid_t group = 0;
 };
 
+// Whether both name one existing file.
+inline bool sameFile(const FileInfo& a, const FileInfo& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
 class Disk {
  public:
   virtual ~Disk() = default;

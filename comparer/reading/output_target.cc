@@ -57,8 +57,7 @@ int findOutputTarget(Disk& disk, const std::string& name, OutputTarget& target) 
 
 bool sameFinalFile(const OutputTarget& a, const OutputTarget& b) {
   if (a.directory == b.directory && a.lastComponent == b.lastComponent) return true;
-  return a.existing.exists && b.existing.exists && a.existing.device == b.existing.device &&
-         a.existing.inode == b.existing.inode;
+  return sameFile(a.existing, b.existing);
 }
 
 }  // namespace korven
