@@ -381,8 +381,6 @@ int runSteps(Comparer& run, int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
 // Once the files are open a failed allocation ends the run as a failed one; before, it ends it
 // with nothing more.
 int outOfMemory(Comparer& run) {
@@ -398,6 +396,8 @@ int outOfMemory(Comparer& run) {
   fail(run);
   return 255;
 }
+
+}  // namespace
 
 int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
   std::unique_ptr<Comparer> run;
