@@ -52,12 +52,16 @@ const std::string kLog =
     "Summary **\r\n   New directories: 0\r\n   Deleted directories: 0\r\n   New files: 1\r\n   "
     "Deleted files: 1\r\n";
 
-const std::string kSucceeded =
+// Both passes over old.idx and new.idx, up to what a run shows at its end.
+const std::string kPasses =
     "Performing pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: done.\nComparing directory lists "
-    "... no differences encountered.\nPerforming pass 2 (read/write pass):\ndone.\n\nNew index "
-    "written to file OUT.IDX\nLog written to file CHANGES.LOG\n1 directory in OLD.IDX, 1 "
-    "directory in NEW.IDX\n(0 new directories, 0 directories not found)\n1 new file, 1 file not "
-    "found\n";
+    "... no differences encountered.\nPerforming pass 2 (read/write pass):\ndone.\n";
+
+const std::string kSucceeded = kPasses +
+                               "\nNew index written to file OUT.IDX\nLog written to file "
+                               "CHANGES.LOG\n1 directory in OLD.IDX, 1 directory in NEW.IDX\n(0 "
+                               "new directories, 0 directories not found)\n1 new file, 1 file not "
+                               "found\n";
 
 const std::string kPrompts = "Enter descriptions for special characters:\n@   %   \n";
 
@@ -209,12 +213,8 @@ TEST(ComparerSurroundings, FileSizeLimit) {
   };
   ProgramResult result = runKorven(run);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, kBanner +
-                               "Performing pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: "
-                               "done.\nComparing directory lists ... no differences "
-                               "encountered.\nPerforming pass 2 (read/write pass):\ndone.\n"
-                               "Error writing file OUT.IDX: File too large\n" +
-                               kFailed);
+  EXPECT_EQ(result.output,
+            kBanner + kPasses + "Error writing file OUT.IDX: File too large\n" + kFailed);
   EXPECT_TRUE(result.files == (Files{{"old.idx", big}, {"new.idx", big}}));
 }
 
@@ -503,12 +503,9 @@ TEST(ComparerSurroundings, NewerIndexChangedBetweenThePasses) {
   };
   ProgramResult result = runKorven(run);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.output, kBanner +
-                               "Performing pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: "
-                               "done.\nComparing directory lists ... no differences "
-                               "encountered.\nPerforming pass 2 (read/write pass):\ndone.\n"
-                               "Error reading file NEW.IDX: file changed during the run\n" +
-                               kFailed);
+  EXPECT_EQ(
+      result.output,
+      kBanner + kPasses + "Error reading file NEW.IDX: file changed during the run\n" + kFailed);
   EXPECT_TRUE(result.files == (Files{{"old.idx", older}, {"new.idx", rewritten}}));
   EXPECT_EQ(log.substr(0, header.size()), header);
   EXPECT_GT(log.size(), 100000u);
