@@ -19,14 +19,8 @@ class OutputFile {
   explicit OutputFile(Disk& disk) : disk_(disk) {}
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  // A temporary file not committed by then is removed.
-  ~OutputFile() {
-    if (throughTemporary()) {
-      abandon();
-    } else {
-      close();
-    }
-  }
+  // A temporary file not committed by then is removed; a direct output is closed.
+  ~OutputFile() { abandon(); }
 
   // Creates or empties the file of that name itself.
   bool create(const char* name);
