@@ -399,14 +399,18 @@ int outOfMemory(Comparer& run) {
 
 }  // namespace
 
+int notEnoughMemoryToStart(Disk& disk) {
+  static constexpr char kMessage[] = "Not enough memory\n";
+  disk.write(disk.standardOutput(), kMessage, sizeof kMessage - 1);
+  return 1;
+}
+
 int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
   std::unique_ptr<Comparer> run;
   try {
     run = std::make_unique<Comparer>(disk);
   } catch (const std::bad_alloc&) {
-    static constexpr char kMessage[] = "Not enough memory\n";
-    disk.write(disk.standardOutput(), kMessage, sizeof kMessage - 1);
-    return 1;
+    return notEnoughMemoryToStart(disk);
   }
   run->merge.straightforwardMatching = straightforwardMatching;
   run->standardOutput.attach(disk.standardOutput());

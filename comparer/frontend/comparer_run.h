@@ -9,4 +9,7 @@ namespace korven {
 // directory matched by the plain search, to compare whole runs both ways.
 int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching = false);
 
+// "Not enough memory" on standard output, for a run that cannot start; returns its status, 1.
+int notEnoughMemoryToStart(Disk& disk);
+
 }  // namespace korven

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "comparer/frontend/comparer_run.h"
@@ -19,10 +17,6 @@ bool roomForAFailedAllocation() {
 
 int main(int argc, char** argv) {
   korven::prepareProcess();
-  if (!roomForAFailedAllocation()) {
-    static constexpr char kMessage[] = "Not enough memory\n";
-    if (::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1) < 0) return 1;
-    return 1;
-  }
+  if (!roomForAFailedAllocation()) return korven::notEnoughMemoryToStart(korven::systemDisk());
   return korven::runComparer(argc - 1, argv + 1, korven::systemDisk());
 }
