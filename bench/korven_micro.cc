@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/input_file.h"
+#include "comparer/files/memory_disk.h"
 #include "comparer/merging/file_matching.h"
 #include "comparer/merging/merge_fixture.h"
-#include "comparer/reading/input_file.h"
-#include "comparer/reading/memory_disk.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/memory_disk.h"
 #include "comparer/frontend/comparer_run.h"
-#include "comparer/reading/memory_disk.h"
 
 namespace {
 

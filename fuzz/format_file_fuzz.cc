@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "comparer/files/memory_disk.h"
 #include "comparer/reading/format_file.h"
-#include "comparer/reading/memory_disk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korven::MemoryDisk disk;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "comparer/reading/input_file.h"
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/input_file.h"
+#include "comparer/files/memory_disk.h"
 
 namespace {
 

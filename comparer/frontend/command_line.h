@@ -1,10 +1,10 @@
 // KORVEN's command line: options, the format file and the positional names.
 #pragma once
 
-#include "comparer/frontend/comparer_options.h"
-#include "comparer/reading/disk.h"
+#include "comparer/files/disk.h"
+#include "comparer/files/output_file.h"
+#include "comparer/reading/comparer_options.h"
 #include "comparer/reading/line_classifier.h"
-#include "comparer/reading/output_file.h"
 
 namespace korven {
 

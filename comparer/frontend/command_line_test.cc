@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 namespace korven {
 namespace {

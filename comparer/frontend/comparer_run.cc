@@ -3,6 +3,9 @@
 #include <memory>
 #include <new>
 
+#include "comparer/files/input_file.h"
+#include "comparer/files/output_file.h"
+#include "comparer/files/output_target.h"
 #include "comparer/frontend/command_line.h"
 #include "comparer/frontend/console_window.h"
 #include "comparer/frontend/legend.h"
@@ -10,9 +13,6 @@
 #include "comparer/merging/merge_pass.h"
 #include "comparer/reading/directory_table.h"
 #include "comparer/reading/index_error.h"
-#include "comparer/reading/input_file.h"
-#include "comparer/reading/output_file.h"
-#include "comparer/reading/output_target.h"
 #include "comparer/reading/prologue.h"
 #include "comparer/reading/reader_error.h"
 

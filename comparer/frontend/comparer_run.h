@@ -1,7 +1,7 @@
 // One run of KORVEN from its command line to its exit status.
 #pragma once
 
-#include "comparer/reading/disk.h"
+#include "comparer/files/disk.h"
 
 namespace korven {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 #include "tests/run_program.h"
 
 namespace korven {

@@ -8,32 +8,30 @@
 #include <cstdint>
 #include <string_view>
 
-#include "comparer/reading/output_file.h"
+#include "comparer/files/output_file.h"
+#include "comparer/reading/screen.h"
 
 namespace korven {
 
-class ConsoleWindow {
+class ConsoleWindow final : public Screen {
  public:
   ConsoleWindow(OutputFile& out, bool terminal);
 
   // Clears the screen ahead of everything written so far and not yet shown; from then on each
   // line on a terminal is shown when it ends.
   void clearScreen();
-  void write(std::string_view text);
-  void writeNumber(uint64_t number);
-  void endLine();
-  void writeLine(std::string_view text) {
-    write(text);
-    endLine();
-  }
+  void write(std::string_view text) override;
+  void writeNumber(uint64_t number) override;
+  void endLine() override;
+  using Screen::writeLine;
   // The cursor column, from 1.
-  int column() const { return column_; }
+  int column() const override { return column_; }
   // Back to column of the current row (terminal only).
-  void moveToColumn(int column);
-  void clearToEndOfRow();
+  void moveToColumn(int column) override;
+  void clearToEndOfRow() override;
   // Rewrites the progress row from column on with name, and shows it unless a row was shown
   // less than kProgressInterval ago (terminal only).
-  void showProgress(int column, std::string_view name);
+  void showProgress(int column, std::string_view name) override;
   void flush() { out_.flush(); }
   bool terminal() const { return terminal_; }
 

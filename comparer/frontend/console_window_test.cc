@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "comparer/reading/memory_disk.h"
+#include <memory>
+
+#include "comparer/files/memory_disk.h"
+#include "comparer/merging/directory_comparison.h"
+#include "comparer/merging/merge_fixture.h"
+#include "comparer/merging/merge_pass.h"
 
 namespace korven {
 namespace {
@@ -62,6 +67,27 @@ TEST(ConsoleWindow, LinesReachTheScreenOnceCleared) {
   EXPECT_EQ(disk.output, "");
   console.endLine();
   EXPECT_EQ(disk.output, "\x1b[H\x1b[2Jbanner\npass 1:\n");
+}
+
+// On a terminal each name replaces the last on the row; the row is left cleared, the cursor
+// where the names began.
+TEST(MergeIndexesProgress, RewritesOneRowAndClearsIt) {
+  auto f = std::make_unique<MergeFixtureOn<ConsoleWindow>>(true);
+  f->disk.files["old"] = "";
+  f->disk.files["newer"] = "Directory a\nDirectory bb\n";
+  auto older = std::make_unique<InputFile>(f->disk);
+  auto newer = std::make_unique<InputFile>(f->disk);
+  ASSERT_TRUE(older->open("old"));
+  ASSERT_TRUE(newer->open("newer"));
+  ASSERT_EQ(readDirectoryTable(f->reading, *newer, f->newerTable), 0);
+  compareDirectoryLists(f->newerTable, f->olderTable);
+  f->consoleOutput.flush();
+  f->disk.output.clear();
+  f->console.write("pass 2: ");
+  mergeIndexes(f->context, *older, *newer);
+  f->consoleOutput.flush();
+  EXPECT_EQ(f->disk.output, "pass 2: \r\x1b[8C\x1b[KA\r\x1b[8C\x1b[KBB\r\x1b[8C\x1b[K");
+  EXPECT_EQ(f->console.column(), 9);
 }
 
 }  // namespace

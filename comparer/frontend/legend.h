@@ -1,10 +1,10 @@
 // The block at the top of the new index that says what the special characters mean.
 #pragma once
 
-#include "comparer/frontend/comparer_options.h"
+#include "comparer/files/input_file.h"
+#include "comparer/files/output_file.h"
 #include "comparer/frontend/console_window.h"
-#include "comparer/reading/input_file.h"
-#include "comparer/reading/output_file.h"
+#include "comparer/reading/comparer_options.h"
 
 namespace korven {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 namespace korven {
 namespace {

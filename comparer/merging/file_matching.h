@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comparer/files/input_file.h"
 #include "comparer/merging/merge_context.h"
 #include "comparer/merging/older_directory.h"
-#include "comparer/reading/input_file.h"
 
 namespace korven {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comparer/files/output_file.h"
 #include "comparer/reading/directory_table.h"
-#include "comparer/reading/output_file.h"
 #include "comparer/reading/reading_context.h"
 
 namespace korven {

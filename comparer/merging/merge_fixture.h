@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/memory_disk.h"
 #include "comparer/merging/merge_context.h"
-#include "comparer/reading/memory_disk.h"
+#include "comparer/reading/plain_screen.h"
 
 namespace korven {
 
-struct MergeFixture {
+// ScreenType is built on the console's output file: the plain screen, or the console itself for
+// the tests above the passes.
+template <class ScreenType>
+struct MergeFixtureOn {
   MemoryDisk disk;
   OutputFile consoleOutput{disk};
-  ConsoleWindow console;
+  ScreenType console;
   LineClassifier classifier{HeaderFormat::DirectoryKeyword, {}};
   ComparerOptions options;
   ReadingContext reading{classifier, console, options};
@@ -29,7 +33,8 @@ struct MergeFixture {
   MergeContext context{reading,    newIndex,   log,        counters,
                        olderTable, newerTable, olderLines, newerLines};
 
-  explicit MergeFixture(bool terminal = false) : console(consoleOutput, terminal) {
+  template <class... ScreenArguments>
+  explicit MergeFixtureOn(ScreenArguments... arguments) : console(consoleOutput, arguments...) {
     newIndex.create("new");
     log.create("log");
     newIndex.useBareLineFeeds(true);
@@ -55,5 +60,7 @@ struct MergeFixture {
     log.close();
   }
 };
+
+using MergeFixture = MergeFixtureOn<PlainScreen>;
 
 }  // namespace korven

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "comparer/files/input_file.h"
 #include "comparer/merging/merge_context.h"
-#include "comparer/reading/input_file.h"
 
 namespace korven {
 

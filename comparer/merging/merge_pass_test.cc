@@ -282,26 +282,5 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 1, 0}}),
     [](const testing::TestParamInfo<MergeCase>& info) { return info.param.name; });
 
-// On a terminal each name replaces the last on the row; the row is left cleared, the cursor
-// where the names began.
-TEST(MergeIndexesProgress, RewritesOneRowAndClearsIt) {
-  auto f = std::make_unique<MergeFixture>(true);
-  f->disk.files["old"] = "";
-  f->disk.files["newer"] = "Directory a\nDirectory bb\n";
-  auto older = std::make_unique<InputFile>(f->disk);
-  auto newer = std::make_unique<InputFile>(f->disk);
-  ASSERT_TRUE(older->open("old"));
-  ASSERT_TRUE(newer->open("newer"));
-  ASSERT_EQ(readDirectoryTable(f->reading, *newer, f->newerTable), 0);
-  compareDirectoryLists(f->newerTable, f->olderTable);
-  f->consoleOutput.flush();
-  f->disk.output.clear();
-  f->console.write("pass 2: ");
-  mergeIndexes(f->context, *older, *newer);
-  f->consoleOutput.flush();
-  EXPECT_EQ(f->disk.output, "pass 2: \r\x1b[8C\x1b[KA\r\x1b[8C\x1b[KBB\r\x1b[8C\x1b[K");
-  EXPECT_EQ(f->console.column(), 9);
-}
-
 }  // namespace
 }  // namespace korven

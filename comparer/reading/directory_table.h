@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
 #include "comparer/reading/markup.h"
 #include "comparer/reading/reading_context.h"
 

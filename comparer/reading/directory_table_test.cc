@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
+#include "comparer/reading/plain_screen.h"
 
 namespace korven {
 namespace {
@@ -37,7 +38,7 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
   disk.files["index"] = c.index;
   OutputFile out(disk);
   out.attach(disk.standardOutput());
-  ConsoleWindow console(out, false);
+  PlainScreen console(out);
   LineClassifier classifier;
   ComparerOptions options;
   options.headerSkipLines = c.headerSkipLines;

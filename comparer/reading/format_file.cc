@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
 
 namespace korven {
 

@@ -1,7 +1,7 @@
 // The user's directory format file: its first line "dirformat=" and a pattern with "%n".
 #pragma once
 
-#include "comparer/reading/disk.h"
+#include "comparer/files/disk.h"
 #include "comparer/reading/line_classifier.h"
 
 namespace korven {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 #include "tests/temp_dir.h"
 
 namespace korven {

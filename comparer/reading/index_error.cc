@@ -5,7 +5,7 @@
 namespace korven {
 
 void reportIndexError(ReadingContext& context, InputFile& input, int code, std::string_view shown) {
-  ConsoleWindow& console = context.console;
+  Screen& console = context.console;
   console.write("Error in file ");
   console.write(shown);
   console.write(": ");

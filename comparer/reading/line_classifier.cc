@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "comparer/files/wide_text.h"
 #include "comparer/reading/tokens.h"
-#include "comparer/reading/wide_text.h"
 
 namespace korven {
 

@@ -85,7 +85,7 @@ void skipNoCopyBlock(ReadingContext& context, InputFile& input) {
 
 static void reportFailure(ReadingContext& context, InputFile& input, int64_t code,
                           const std::string& name) {
-  ConsoleWindow& console = context.console;
+  Screen& console = context.console;
   if (code == UnexpectedEndOfFile) {
     console.write(context.options.has(topOfFileGiven)
                       ? "Unexpected end-of-file while reading header from file "

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "comparer/reading/input_file.h"
-#include "comparer/reading/output_file.h"
+#include "comparer/files/input_file.h"
+#include "comparer/files/output_file.h"
 #include "comparer/reading/reading_context.h"
 
 namespace korven {

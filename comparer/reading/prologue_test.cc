@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
+#include "comparer/reading/plain_screen.h"
 
 namespace korven {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(Prologue, CopiesUpToTheFirstDirectory) {
   MemoryDisk disk;
   disk.files["index"] = c.index;
   OutputFile console(disk);
-  ConsoleWindow window(console, false);
+  PlainScreen window(console);
   LineClassifier classifier;
   ComparerOptions options;
   ReadingContext context{classifier, window, options};

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
 
 namespace korven {
 

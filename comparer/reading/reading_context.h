@@ -1,15 +1,15 @@
-// What every reading routine of a run shares: the active classifier, the console, the settings,
+// What every reading routine of a run shares: the active classifier, the screen, the settings,
 // and the current line with its primary name.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "comparer/frontend/comparer_options.h"
-#include "comparer/frontend/console_window.h"
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
+#include "comparer/reading/comparer_options.h"
 #include "comparer/reading/line_classifier.h"
 #include "comparer/reading/markup.h"
+#include "comparer/reading/screen.h"
 
 namespace korven {
 
@@ -22,7 +22,7 @@ struct IndexErrorPlace {
 
 struct ReadingContext {
   LineClassifier& classifier;
-  ConsoleWindow& console;
+  Screen& console;
   const ComparerOptions& options;
   // The current line, whole; it lives in the file's buffer (or a line block) until the next read.
   std::string_view line = {};

@@ -1,10 +1,10 @@
-#include "comparer/reading/output_file.h"
+#include "comparer/files/output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 namespace korven {
 namespace {

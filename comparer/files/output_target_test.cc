@@ -1,10 +1,10 @@
-#include "comparer/reading/output_target.h"
+#include "comparer/files/output_target.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 namespace korven {
 namespace {

@@ -1,4 +1,4 @@
-#include "comparer/reading/output_file.h"
+#include "comparer/files/output_file.h"
 
 #include <cstring>
 

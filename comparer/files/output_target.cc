@@ -1,4 +1,4 @@
-#include "comparer/reading/output_target.h"
+#include "comparer/files/output_target.h"
 
 #include <cerrno>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "comparer/reading/disk.h"
-#include "comparer/reading/output_target.h"
+#include "comparer/files/disk.h"
+#include "comparer/files/output_target.h"
 
 namespace korven {
 

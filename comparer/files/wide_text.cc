@@ -1,4 +1,4 @@
-#include "comparer/reading/wide_text.h"
+#include "comparer/files/wide_text.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comparer/reading/disk.h"
+#include "comparer/files/disk.h"
 
 namespace korven {
 

@@ -1,6 +1,6 @@
 // The 16-byte forms of the classifiers' byte loops against the byte-by-byte ones, on texts of
 // every length up to past four blocks, cut from the middle of a larger text and standing alone.
-#include "comparer/reading/wide_text.h"
+#include "comparer/files/wide_text.h"
 
 #include <gtest/gtest.h>
 

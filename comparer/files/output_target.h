@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "comparer/reading/disk.h"
+#include "comparer/files/disk.h"
 
 namespace korven {
 

@@ -1,4 +1,4 @@
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/memory_disk.h"
 #include "comparer/frontend/comparer_run.h"
 #include "comparer/merging/file_matching.h"
-#include "comparer/reading/memory_disk.h"
 
 namespace korven {
 namespace {

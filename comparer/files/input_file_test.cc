@@ -1,4 +1,4 @@
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "comparer/reading/memory_disk.h"
+#include "comparer/files/memory_disk.h"
 
 namespace korven {
 namespace {

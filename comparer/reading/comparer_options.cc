@@ -1,4 +1,4 @@
-#include "comparer/frontend/comparer_options.h"
+#include "comparer/reading/comparer_options.h"
 
 #include "comparer/reading/markup.h"
 

@@ -1,8 +1,8 @@
-#include "comparer/reading/input_file.h"
+#include "comparer/files/input_file.h"
 
 #include <cstring>
 
-#include "comparer/reading/wide_text.h"
+#include "comparer/files/wide_text.h"
 
 namespace korven {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "comparer/reading/disk.h"
-#include "comparer/reading/wide_text.h"
+#include "comparer/files/disk.h"
+#include "comparer/files/wide_text.h"
 
 namespace korven {
 
