@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cleaner/cleaner_run.h"
-#include "cleaner/posix_disk.h"
+#include "cleaner/system_disk.h"
 #include "cleaner/run_surroundings.h"
 
 namespace {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   korsweep::prepareProcess();
   if (!roomForAFailedAllocation()) return sayNoMemory();
   try {
-    korsweep::PosixDisk disk;
+    korsweep::SystemDisk disk;
     return korsweep::runCleaner(disk, std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     // Before the run has a console of its own.

@@ -82,14 +82,19 @@ SignalsHeld::~SignalsHeld() {
 }
 
 int rememberTemporary(const std::string& name) {
-  if (name.size() >= PATH_MAX) return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (slotState[slot] != 0) continue;
-    std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
-    slotState[slot] = 1;
-    return slot;
+  int slot = 0;
+  while (slot < kSlots && slotState[slot] != 0) ++slot;
+  if (slot == kSlots) {
+    errno = EMFILE;
+    return -1;
   }
-  return -1;
+  if (name.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
+  slotState[slot] = 1;
+  return slot;
 }
 
 void armTemporary(int slot) {

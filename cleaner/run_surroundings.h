@@ -15,7 +15,7 @@ namespace korsweep {
 void prepareProcess();
 
 // Blocks the signals that end a run for its lifetime, so that the table below and the files
-// it names change together.
+// it names change together, and a group of renames happens whole. Nests.
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -29,7 +29,8 @@ class SignalsHeld {
 
 // The fixed table of temporary names that a signal removes. Change it only with the signals
 // held. rememberTemporary stores the name before the file is created and returns its slot, or
-// -1 when no slot is free or the name does not fit; armTemporary says the file now exists.
+// -1 with errno EMFILE when no slot is free and ENAMETOOLONG when the name does not fit;
+// armTemporary says the file now exists.
 int rememberTemporary(const std::string& name);
 void armTemporary(int slot);
 void releaseTemporary(int slot);

@@ -67,19 +67,10 @@ class Disk {
   virtual bool isTerminal(int handle) = 0;
   // The error number of the last operation that failed.
   virtual int lastError() = 0;
-  // While held, the signals that end a run wait, so that a group of renames happens whole.
-  virtual void holdSignals(bool hold) = 0;
 
   // Standard input and output as handles of this disk.
   virtual int standardInput() = 0;
   virtual int standardOutput() = 0;
 };
-
-// The real file system. Its temporary files are removed when a signal ends the program.
-Disk& systemDisk();
-// Opens standard input, output and error on /dev/null when they are closed, and sets up the
-// signals: those that end a run remove its temporary files first; SIGXFSZ is ignored, so that
-// a write over the file-size limit fails and is reported.
-void prepareProcess();
 
 }  // namespace korven

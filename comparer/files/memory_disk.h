@@ -110,7 +110,6 @@ class MemoryDisk final : public Disk {
   bool setOwner(int handle, uid_t owner, gid_t group) override;
   bool isTerminal(int handle) override { return terminal && handle == kStandardOutput; }
   int lastError() override { return error; }
-  void holdSignals(bool) override {}
   int standardInput() override { return kStandardInput; }
   int standardOutput() override { return kStandardOutput; }
 

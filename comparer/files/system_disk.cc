@@ -1,6 +1,7 @@
+#include "comparer/files/system_disk.h"
+
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,58 +12,10 @@
 #include <ctime>
 #include <vector>
 
-#include "comparer/files/disk.h"
+#include "comparer/files/run_surroundings.h"
 
 namespace korven {
 namespace {
-
-// The temporary files of the run, for the signal handler: fixed storage, filled and emptied
-// only while the signals are blocked, so the handler never sees a name half written.
-constexpr int kTemporarySlots = 4;
-char temporaryNames[kTemporarySlots][PATH_MAX];
-volatile sig_atomic_t temporaryInUse[kTemporarySlots];
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-void removeTemporariesAndDie(int signal) {
-  int kept = errno;
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (temporaryInUse[i]) ::unlink(temporaryNames[i]);
-  }
-  errno = kept;
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  raise(signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
-sigset_t endingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
-  return set;
-}
-
-// Blocks the ending signals for its lifetime.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t set = endingSignals();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
-void forgetTemporary(const std::string& name) {
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (temporaryInUse[i] && name == temporaryNames[i]) temporaryInUse[i] = 0;
-  }
-}
 
 FileInfo fromStat(const struct stat& status) {
   FileInfo info;
@@ -101,187 +54,148 @@ void randomLetters(char (&out)[6], int attempt) {
   for (int i = 0; i < 6; ++i) out[i] = kAlphabet[bytes[i] % 62];
 }
 
-class SystemDisk final : public Disk {
- public:
-  int openForReading(const std::string& name) override {
-    int handle = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle < 0) return failed(-1);
-    // Not waiting was for the open only; reads wait as usual.
-    int flags = fcntl(handle, F_GETFL);
-    if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
-    return handle;
-  }
-  int openForWriting(const std::string& name) override {
-    int handle = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    return handle >= 0 ? handle : failed(-1);
-  }
-  int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
-                      std::string& name) override;
-  ssize_t read(int handle, char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = ::read(handle, buffer, size);
-      if (got >= 0) return got;
-      if (errno != EINTR) return failed(-1);
-    }
-  }
-  ssize_t write(int handle, const char* data, size_t size) override {
-    for (;;) {
-      ssize_t put = ::write(handle, data, size);
-      if (put > 0) return put;
-      if (put == 0) errno = ENOSPC;
-      if (errno != EINTR) return failed(-1);
-    }
-  }
-  bool seek(int handle, int64_t offset) override {
-    return lseek(handle, static_cast<off_t>(offset), SEEK_SET) == offset || failed(false);
-  }
-  bool sync(int handle) override { return fsync(handle) == 0 || failed(false); }
-  bool close(int handle) override { return ::close(handle) == 0 || failed(false); }
-  bool rename(const std::string& from, const std::string& to) override {
-    SignalsBlocked blocked;
-    if (::rename(from.c_str(), to.c_str()) != 0) return failed(false);
-    forgetTemporary(from);
-    return true;
-  }
-  bool unlink(const std::string& name) override {
-    SignalsBlocked blocked;
-    bool done = ::unlink(name.c_str()) == 0;
-    if (done || errno == ENOENT) forgetTemporary(name);
-    return done || failed(false);
-  }
-  bool syncDirectory(const std::string& directory) override {
-    int handle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return failed(false);
-    bool synced = fsync(handle) == 0 || failed(false);
-    ::close(handle);
-    return synced;
-  }
-  bool stat(const std::string& name, bool followLinks, FileInfo& info) override {
-    struct stat status;
-    info = FileInfo{};
-    int result = followLinks ? ::stat(name.c_str(), &status) : lstat(name.c_str(), &status);
-    if (result != 0) return failed(false);
-    info = fromStat(status);
-    return true;
-  }
-  bool fstat(int handle, FileInfo& info) override {
-    struct stat status;
-    info = FileInfo{};
-    if (::fstat(handle, &status) != 0) return failed(false);
-    info = fromStat(status);
-    return true;
-  }
-  bool readLink(const std::string& name, std::string& target) override {
-    std::vector<char> buffer(256);
-    for (;;) {
-      ssize_t length = readlink(name.c_str(), buffer.data(), buffer.size());
-      if (length < 0) return failed(false);
-      if (static_cast<size_t>(length) < buffer.size()) {
-        target.assign(buffer.data(), static_cast<size_t>(length));
-        return true;
-      }
-      buffer.resize(buffer.size() * 2);
-    }
-  }
-  bool canWrite(const std::string& name) override {
-    return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || failed(false);
-  }
-  bool setMode(int handle, unsigned mode) override {
-    return fchmod(handle, static_cast<mode_t>(mode)) == 0 || failed(false);
-  }
-  bool setOwner(int handle, uid_t owner, gid_t group) override {
-    return fchown(handle, owner, group) == 0 || failed(false);
-  }
-  int lastError() override { return error_; }
-  void holdSignals(bool hold) override {
-    sigset_t set = endingSignals();
-    if (hold) {
-      if (held_++ == 0) sigprocmask(SIG_BLOCK, &set, &beforeHold_);
-    } else if (held_ > 0 && --held_ == 0) {
-      sigprocmask(SIG_SETMASK, &beforeHold_, nullptr);
-    }
-  }
-  int standardInput() override { return 0; }
-  int standardOutput() override { return 1; }
-  // A terminal that takes escape sequences: TERM unset or "dumb" says it takes none.
-  bool isTerminal(int handle) override {
-    const char* term = std::getenv("TERM");
-    return isatty(handle) == 1 && term != nullptr && *term != '\0' &&
-           std::strcmp(term, "dumb") != 0;
-  }
+}  // namespace
 
- private:
-  template <typename T>
-  T failed(T result) {
-    error_ = errno;
-    return result;
-  }
+template <typename T>
+T SystemDisk::failed(T result) {
+  error_ = errno;
+  return result;
+}
 
-  int error_ = 0;
-  int held_ = 0;
-  sigset_t beforeHold_;
-};
+int SystemDisk::openForReading(const std::string& name) {
+  int handle = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) return failed(-1);
+  // Not waiting was for the open only; reads wait as usual.
+  int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+  return handle;
+}
+
+int SystemDisk::openForWriting(const std::string& name) {
+  int handle = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  return handle >= 0 ? handle : failed(-1);
+}
 
 int SystemDisk::createTemporary(const std::string& directory, const std::string& prefix,
                                 unsigned mode, std::string& name) {
-  SignalsBlocked blocked;
-  int slot = 0;
-  while (slot < kTemporarySlots && temporaryInUse[slot]) ++slot;
-  if (slot == kTemporarySlots) {
-    errno = EMFILE;
-    return failed(-1);
-  }
+  SignalsHeld held;
   std::string base =
       directory == "." ? prefix : directory + (directory.back() == '/' ? "" : "/") + prefix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char letters[6];
     randomLetters(letters, attempt);
     name = base + std::string(letters, sizeof letters);
-    if (name.size() >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      return failed(-1);
-    }
-    std::memcpy(temporaryNames[slot], name.c_str(), name.size() + 1);
+    int slot = rememberTemporary(name);
+    if (slot < 0) return failed(-1);
     int handle = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                       static_cast<mode_t>(mode));
     if (handle >= 0) {
-      temporaryInUse[slot] = 1;
+      armTemporary(slot);
       return handle;
     }
+    releaseTemporary(slot);
     if (errno != EEXIST) return failed(-1);
   }
   return failed(-1);
 }
 
-}  // namespace
-
-Disk& systemDisk() {
-  static SystemDisk disk;
-  return disk;
+ssize_t SystemDisk::read(int handle, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = ::read(handle, buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) return failed(-1);
+  }
 }
 
-void prepareProcess() {
-  for (int handle = 0; handle <= 2; ++handle) {
-    if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free descriptor is this one, since the lower ones are open by now.
-    int opened = open("/dev/null", handle == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != handle) {
-      dup2(opened, handle);
-      ::close(opened);
+ssize_t SystemDisk::write(int handle, const char* data, size_t size) {
+  for (;;) {
+    ssize_t put = ::write(handle, data, size);
+    if (put > 0) return put;
+    if (put == 0) errno = ENOSPC;
+    if (errno != EINTR) return failed(-1);
+  }
+}
+
+bool SystemDisk::seek(int handle, int64_t offset) {
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) == offset || failed(false);
+}
+
+bool SystemDisk::sync(int handle) {
+  return fsync(handle) == 0 || failed(false);
+}
+
+bool SystemDisk::close(int handle) {
+  return ::close(handle) == 0 || failed(false);
+}
+
+bool SystemDisk::rename(const std::string& from, const std::string& to) {
+  SignalsHeld held;
+  if (::rename(from.c_str(), to.c_str()) != 0) return failed(false);
+  forgetTemporary(from);
+  return true;
+}
+
+bool SystemDisk::unlink(const std::string& name) {
+  SignalsHeld held;
+  bool done = ::unlink(name.c_str()) == 0;
+  if (done || errno == ENOENT) forgetTemporary(name);
+  return done || failed(false);
+}
+
+bool SystemDisk::syncDirectory(const std::string& directory) {
+  int handle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return failed(false);
+  bool synced = fsync(handle) == 0 || failed(false);
+  ::close(handle);
+  return synced;
+}
+
+bool SystemDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
+  struct stat status;
+  info = FileInfo{};
+  int result = followLinks ? ::stat(name.c_str(), &status) : lstat(name.c_str(), &status);
+  if (result != 0) return failed(false);
+  info = fromStat(status);
+  return true;
+}
+
+bool SystemDisk::fstat(int handle, FileInfo& info) {
+  struct stat status;
+  info = FileInfo{};
+  if (::fstat(handle, &status) != 0) return failed(false);
+  info = fromStat(status);
+  return true;
+}
+
+bool SystemDisk::readLink(const std::string& name, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t length = readlink(name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return failed(false);
+    if (static_cast<size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(length));
+      return true;
     }
+    buffer.resize(buffer.size() * 2);
   }
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = removeTemporariesAndDie;
-  action.sa_mask = endingSignals();
-  action.sa_flags = SA_RESTART;
-  for (int signal : kEndingSignals) {
-    struct sigaction previous;
-    // A signal ignored by whoever started the program (nohup, say) stays ignored.
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool SystemDisk::canWrite(const std::string& name) {
+  return faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || failed(false);
+}
+
+bool SystemDisk::setMode(int handle, unsigned mode) {
+  return fchmod(handle, static_cast<mode_t>(mode)) == 0 || failed(false);
+}
+
+bool SystemDisk::setOwner(int handle, uid_t owner, gid_t group) {
+  return fchown(handle, owner, group) == 0 || failed(false);
+}
+
+// TERM unset or "dumb" says the terminal takes no escape sequences.
+bool SystemDisk::isTerminal(int handle) {
+  const char* term = std::getenv("TERM");
+  return isatty(handle) == 1 && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace korven

@@ -6,6 +6,7 @@
 #include "comparer/files/input_file.h"
 #include "comparer/files/output_file.h"
 #include "comparer/files/output_target.h"
+#include "comparer/files/run_surroundings.h"
 #include "comparer/frontend/command_line.h"
 #include "comparer/frontend/console_window.h"
 #include "comparer/frontend/legend.h"
@@ -337,10 +338,11 @@ bool closeFiles(Comparer& run, bool closeLog) {
 }
 
 // The outputs take their final names together, the log first: a new index that cannot take
-// its name takes the log's away again.
+// its name takes the log's away again. The signals that end a run wait meanwhile, so that
+// they find the group whole.
 bool commitOutputs(Comparer& run) {
   const ComparerSettings& settings = run.settings;
-  run.disk.holdSignals(true);
+  SignalsHeld held;
   bool good = true;
   bool logRenamed = run.log.throughTemporary();
   if (!run.log.commit()) {
@@ -352,7 +354,6 @@ bool commitOutputs(Comparer& run) {
                      run.newIndex.errorNumber());
     good = false;
   }
-  run.disk.holdSignals(false);
   return good;
 }
 

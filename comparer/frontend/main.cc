@@ -1,5 +1,7 @@
 #include <cstdlib>
 
+#include "comparer/files/run_surroundings.h"
+#include "comparer/files/system_disk.h"
 #include "comparer/frontend/comparer_run.h"
 
 namespace {
@@ -17,6 +19,7 @@ bool roomForAFailedAllocation() {
 
 int main(int argc, char** argv) {
   korven::prepareProcess();
-  if (!roomForAFailedAllocation()) return korven::notEnoughMemoryToStart(korven::systemDisk());
-  return korven::runComparer(argc - 1, argv + 1, korven::systemDisk());
+  korven::SystemDisk disk;
+  if (!roomForAFailedAllocation()) return korven::notEnoughMemoryToStart(disk);
+  return korven::runComparer(argc - 1, argv + 1, disk);
 }

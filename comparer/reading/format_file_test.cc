@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comparer/files/memory_disk.h"
+#include "comparer/files/system_disk.h"
 #include "tests/temp_dir.h"
 
 namespace korven {
@@ -111,14 +112,16 @@ TEST(LoadHeaderPattern, FailsWhenTheDiskFails) {
 TEST(LoadHeaderPattern, FailsOnADirectory) {
   harness::TempDir dir;
   HeaderPattern pattern;
-  EXPECT_EQ(loadHeaderPattern(systemDisk(), dir.path().c_str(), pattern), -1);
+  SystemDisk disk;
+  EXPECT_EQ(loadHeaderPattern(disk, dir.path().c_str(), pattern), -1);
 }
 
 TEST(LoadHeaderPattern, ReadsARealFile) {
   harness::TempDir dir;
   harness::writeFile(dir.file("format.txt"), "dirformat=Area %n:\r\nrest\r\n");
   HeaderPattern pattern;
-  ASSERT_EQ(loadHeaderPattern(systemDisk(), dir.file("format.txt").c_str(), pattern), 0);
+  SystemDisk disk;
+  ASSERT_EQ(loadHeaderPattern(disk, dir.file("format.txt").c_str(), pattern), 0);
   EXPECT_STREQ(pattern.prefixText, "Area ");
   EXPECT_EQ(pattern.prefixLength, 5);
   EXPECT_STREQ(pattern.suffixText, ":");

@@ -1,4 +1,4 @@
-#include "cleaner/posix_disk.h"
+#include "cleaner/system_disk.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -67,31 +67,28 @@ std::string randomLetters() {
 }  // namespace
 
 template <typename T>
-T PosixDisk::failed(T result) {
+T SystemDisk::failed(T result) {
   error_ = errno;
   return result;
 }
 
-int PosixDisk::openForReading(const std::string& name) {
+int SystemDisk::openForReading(const std::string& name) {
   int fd = openRetrying(name, O_RDONLY);
   return fd >= 0 ? fd : failed(-1);
 }
 
-int PosixDisk::openForWriting(const std::string& name) {
+int SystemDisk::openForWriting(const std::string& name) {
   int fd = openRetrying(name, O_WRONLY | O_CREAT | O_TRUNC);
   return fd >= 0 ? fd : failed(-1);
 }
 
-int PosixDisk::createTemporary(const std::string& directory, const std::string& prefix,
-                               unsigned mode, std::string& name) {
+int SystemDisk::createTemporary(const std::string& directory, const std::string& prefix,
+                                unsigned mode, std::string& name) {
   SignalsHeld held;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = directory + prefix + randomLetters();
     int slot = rememberTemporary(name);
-    if (slot < 0) {
-      errno = ENAMETOOLONG;
-      return failed(-1);
-    }
+    if (slot < 0) return failed(-1);
     int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd >= 0) {
       armTemporary(slot);
@@ -103,7 +100,7 @@ int PosixDisk::createTemporary(const std::string& directory, const std::string& 
   return failed(-1);
 }
 
-ssize_t PosixDisk::read(int handle, char* buffer, std::size_t size) {
+ssize_t SystemDisk::read(int handle, char* buffer, std::size_t size) {
   ssize_t got;
   do {
     got = ::read(handle, buffer, size);
@@ -111,7 +108,7 @@ ssize_t PosixDisk::read(int handle, char* buffer, std::size_t size) {
   return got >= 0 ? got : failed(got);
 }
 
-ssize_t PosixDisk::write(int handle, const char* data, std::size_t size) {
+ssize_t SystemDisk::write(int handle, const char* data, std::size_t size) {
   ssize_t put;
   do {
     put = ::write(handle, data, size);
@@ -123,30 +120,30 @@ ssize_t PosixDisk::write(int handle, const char* data, std::size_t size) {
   return put > 0 ? put : failed(put);
 }
 
-bool PosixDisk::sync(int handle) {
+bool SystemDisk::sync(int handle) {
   return ::fsync(handle) == 0 || failed(false);
 }
 
 // Not retried on EINTR: on Linux the descriptor is gone either way.
-bool PosixDisk::close(int handle) {
+bool SystemDisk::close(int handle) {
   return ::close(handle) == 0 || failed(false);
 }
 
-bool PosixDisk::rename(const std::string& from, const std::string& to) {
+bool SystemDisk::rename(const std::string& from, const std::string& to) {
   SignalsHeld held;
   if (std::rename(from.c_str(), to.c_str()) != 0) return failed(false);
   forgetTemporary(from);
   return true;
 }
 
-bool PosixDisk::unlink(const std::string& name) {
+bool SystemDisk::unlink(const std::string& name) {
   SignalsHeld held;
   bool done = ::unlink(name.c_str()) == 0;
   if (done || errno == ENOENT) forgetTemporary(name);
   return done || failed(false);
 }
 
-bool PosixDisk::syncDirectory(const std::string& directory) {
+bool SystemDisk::syncDirectory(const std::string& directory) {
   int fd = openRetrying(directory, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return failed(false);
   bool synced = ::fsync(fd) == 0 || failed(false);
@@ -154,7 +151,7 @@ bool PosixDisk::syncDirectory(const std::string& directory) {
   return synced;
 }
 
-bool PosixDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
+bool SystemDisk::stat(const std::string& name, bool followLinks, FileInfo& info) {
   struct stat status;
   info = FileInfo{};
   int result = followLinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status);
@@ -163,7 +160,7 @@ bool PosixDisk::stat(const std::string& name, bool followLinks, FileInfo& info) 
   return true;
 }
 
-bool PosixDisk::fstat(int handle, FileInfo& info) {
+bool SystemDisk::fstat(int handle, FileInfo& info) {
   struct stat status;
   info = FileInfo{};
   if (::fstat(handle, &status) != 0) return failed(false);
@@ -171,7 +168,7 @@ bool PosixDisk::fstat(int handle, FileInfo& info) {
   return true;
 }
 
-bool PosixDisk::readLink(const std::string& name, std::string& target) {
+bool SystemDisk::readLink(const std::string& name, std::string& target) {
   std::vector<char> buffer(256);
   for (;;) {
     ssize_t length = ::readlink(name.c_str(), buffer.data(), buffer.size());
@@ -184,20 +181,20 @@ bool PosixDisk::readLink(const std::string& name, std::string& target) {
   }
 }
 
-bool PosixDisk::canWrite(const std::string& name) {
+bool SystemDisk::canWrite(const std::string& name) {
   return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || failed(false);
 }
 
-bool PosixDisk::setMode(int handle, unsigned mode) {
+bool SystemDisk::setMode(int handle, unsigned mode) {
   return ::fchmod(handle, static_cast<mode_t>(mode)) == 0 || failed(false);
 }
 
-bool PosixDisk::setOwner(int handle, uid_t owner, gid_t group) {
+bool SystemDisk::setOwner(int handle, uid_t owner, gid_t group) {
   return ::fchown(handle, owner, group) == 0 || failed(false);
 }
 
 // TERM unset or "dumb" says the terminal takes no escape sequences.
-bool PosixDisk::isTerminal(int handle) {
+bool SystemDisk::isTerminal(int handle) {
   const char* term = std::getenv("TERM");
   return ::isatty(handle) == 1 && term != nullptr && *term != '\0' &&
          std::strcmp(term, "dumb") != 0;

@@ -2,18 +2,19 @@
 // run_surroundings.h from before they are created until they are renamed or removed.
 #pragma once
 
-#include "cleaner/disk.h"
+#include "comparer/files/disk.h"
 
-namespace korsweep {
+namespace korven {
 
-class PosixDisk : public Disk {
+class SystemDisk final : public Disk {
  public:
   int openForReading(const std::string& name) override;
   int openForWriting(const std::string& name) override;
   int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
                       std::string& name) override;
-  ssize_t read(int handle, char* buffer, std::size_t size) override;
-  ssize_t write(int handle, const char* data, std::size_t size) override;
+  ssize_t read(int handle, char* buffer, size_t size) override;
+  ssize_t write(int handle, const char* data, size_t size) override;
+  bool seek(int handle, int64_t offset) override;
   bool sync(int handle) override;
   bool close(int handle) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -38,4 +39,4 @@ class PosixDisk : public Disk {
   int error_ = 0;
 };
 
-}  // namespace korsweep
+}  // namespace korven
