@@ -24,6 +24,13 @@ struct FileInfo {
   gid_t group = 0;
 };
 
+// The name of `file` in `directory`, named as createTemporary and syncDirectory take it: the
+// working directory "." adds nothing, so that its files keep short relative names.
+inline std::string nameInDirectory(const std::string& directory, const std::string& file) {
+  if (directory == ".") return file;
+  return directory.back() == '/' ? directory + file : directory + "/" + file;
+}
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -32,9 +39,10 @@ class Disk {
   virtual int openForReading(const std::string& name) = 0;
   // Opens the name itself, creating it or emptying it: for outputs written directly.
   virtual int openForWriting(const std::string& name) = 0;
-  // Creates directory + prefix + six random letters and digits, exclusively and without
-  // following a link, with the mode narrowed by the umask; name receives the whole name.
-  // The directory is empty (the working directory) or ends in '/'.
+  // Creates prefix + six random letters and digits in directory, exclusively and without
+  // following a link, with the mode narrowed by the umask; name receives the whole name (see
+  // nameInDirectory). The directory is named without a trailing '/', as syncDirectory takes it:
+  // "." is the working directory, "/" the root.
   virtual int createTemporary(const std::string& directory, const std::string& prefix,
                               unsigned mode, std::string& name) = 0;
 

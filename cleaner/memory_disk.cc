@@ -235,14 +235,15 @@ int MemoryDisk::openForWriting(const std::string& name) {
 
 int MemoryDisk::createTemporary(const std::string& directory, const std::string& prefix,
                                 unsigned mode, std::string& name) {
-  if (fails(Operation::Create, directory + prefix)) return -1;
-  if (!directory.empty()) {
-    auto place = find(directory.substr(0, directory.size() - 1), true);
+  std::string base = nameInDirectory(directory, prefix);
+  if (fails(Operation::Create, base)) return -1;
+  if (directory != ".") {
+    auto place = find(directory, true);
     if (!place) return failWith(ENOENT, -1);
     if (place->kind != Kind::Directory) return failWith(ENOTDIR, -1);
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    name = directory + prefix + temporaryLetters(nextTemporary_++);
+    name = base + temporaryLetters(nextTemporary_++);
     if (nodes_.count(name) != 0) continue;  // never reused, never followed
     auto node = makeNode(Kind::Regular);
     node->mode = mode & ~kUmask & 0777;

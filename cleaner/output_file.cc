@@ -25,6 +25,13 @@ bool underDevices(std::string_view name) {
   return name.substr(0, 5) == "/dev/" || name.substr(0, 6) == "/proc/";
 }
 
+// The directory as createTemporary and syncDirectory take it: "." for none, no trailing '/'.
+std::string directoryOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
 std::string lastComponent(const std::string& name) {
   return name.substr(directoryPart(name).size());
 }
@@ -120,7 +127,7 @@ bool openOutput(Disk& disk, const std::string& name, bool inPlace, OutputFile& o
   output.finalName = final.name;
   std::string prefix = inPlace ? kInPlacePrefix : lastComponent(final.name) + ".";
   output.handle =
-      disk.createTemporary(directoryPart(final.name), prefix,
+      disk.createTemporary(directoryOf(final.name), prefix,
                            old.exists ? kPrivateMode : kNewFileMode, output.temporaryName);
   if (output.handle < 0) {
     failure.error = disk.lastError();
@@ -151,8 +158,7 @@ bool commitOutput(Disk& disk, OutputFile& output, Failure& failure) {
   }
   output.temporaryName.clear();
   // The rename has happened either way; this only makes it last through a crash.
-  std::string directory = directoryPart(output.finalName);
-  disk.syncDirectory(directory.empty() ? "." : directory);
+  disk.syncDirectory(directoryOf(output.finalName));
   return true;
 }
 

@@ -85,8 +85,9 @@ int SystemDisk::openForWriting(const std::string& name) {
 int SystemDisk::createTemporary(const std::string& directory, const std::string& prefix,
                                 unsigned mode, std::string& name) {
   SignalsHeld held;
+  std::string base = nameInDirectory(directory, prefix);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    name = directory + prefix + randomLetters();
+    name = base + randomLetters();
     int slot = rememberTemporary(name);
     if (slot < 0) return failed(-1);
     int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);

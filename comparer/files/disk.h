@@ -29,6 +29,13 @@ inline bool sameFile(const FileInfo& a, const FileInfo& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
+// The name of `file` in `directory`, named as createTemporary and syncDirectory take it: the
+// working directory "." adds nothing, so that its files keep short relative names.
+inline std::string nameInDirectory(const std::string& directory, const std::string& file) {
+  if (directory == ".") return file;
+  return directory.back() == '/' ? directory + file : directory + "/" + file;
+}
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -40,7 +47,9 @@ class Disk {
   // written through a temporary file (devices, FIFOs, names under /dev/ or /proc/).
   virtual int openForWriting(const std::string& name) = 0;
   // Creates prefix + six random letters and digits in directory, exclusively and without
-  // following a link; name receives the whole path.
+  // following a link, with the mode narrowed by the umask; name receives the whole name (see
+  // nameInDirectory). The directory is named without a trailing '/', as syncDirectory takes it:
+  // "." is the working directory, "/" the root.
   virtual int createTemporary(const std::string& directory, const std::string& prefix,
                               unsigned mode, std::string& name) = 0;
   // Bytes read, 0 at the end of the file, -1 on an error.
@@ -53,6 +62,7 @@ class Disk {
   // Replaces `to` if it exists.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool unlink(const std::string& name) = 0;
+  // Makes the renames in the directory last; "." is the working directory.
   virtual bool syncDirectory(const std::string& directory) = 0;
   // With followLinks false, a symbolic link is described itself. False when the name cannot
   // be looked at (info.exists stays false).

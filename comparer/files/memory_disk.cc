@@ -104,7 +104,7 @@ int MemoryDisk::openForWriting(const std::string& name) {
 
 int MemoryDisk::createTemporary(const std::string& directory, const std::string& prefix,
                                 unsigned mode, std::string& name) {
-  std::string base = directory == "." ? prefix : directory + "/" + prefix;
+  std::string base = nameInDirectory(directory, prefix);
   do {
     std::string letters = std::to_string(++temporaries_);
     name = base + "T" + std::string(5 - std::min<size_t>(5, letters.size()), '0') + letters;

@@ -79,8 +79,7 @@ int SystemDisk::openForWriting(const std::string& name) {
 int SystemDisk::createTemporary(const std::string& directory, const std::string& prefix,
                                 unsigned mode, std::string& name) {
   SignalsHeld held;
-  std::string base =
-      directory == "." ? prefix : directory + (directory.back() == '/' ? "" : "/") + prefix;
+  std::string base = nameInDirectory(directory, prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char letters[6];
     randomLetters(letters, attempt);
