@@ -113,7 +113,7 @@ TEST(CleanerRunFaultsTest, FailedWriteToADeviceLeavesTheDevice) {
             kBanner + "Cleaning in.idx ...\nError writing file full: No space left on device\n");
   EXPECT_TRUE(setup.disk.exists("full"));
   EXPECT_EQ(setup.disk.calls(Operation::Unlink), 0u);
-  EXPECT_EQ(setup.disk.calls(Operation::Create), 0u);
+  EXPECT_EQ(setup.disk.calls(Operation::Create), 1u);  // the device's own: no temporary file
 }
 
 // The replacement carries the old file's owner and group where the process may set them, the
@@ -268,6 +268,7 @@ TEST(CleanerRunFaultsTest, IndexThatIsNoRegularFileIsNotOverwritten) {
   EXPECT_EQ(setup.disk.output(),
             kBanner + kQuestion + "\n" + "open error: output file tty: Not a regular file\n");
   EXPECT_EQ(setup.disk.calls(Operation::Open), 0u);
+  EXPECT_EQ(setup.disk.calls(Operation::Create), 0u);
 }
 
 TEST(CleanerRunFaultsTest, FailedAllocationEndsTheRunAndLeavesNothing) {
@@ -406,8 +407,9 @@ Outcome expectedOutcome(const FaultScene& scene,
       if (!readBefore) return {1, openInput};
       return {1, cleaning + "Error reading file " + scene.named() + kIoError};
     case Operation::Sync:
-      if (name == ".") return {};  // after the rename, which has happened
       return {1, cleaning + "Error writing file " + output + kIoError};
+    case Operation::SyncDirectory:
+      return {};  // after the rename, which has happened
     case Operation::Write:
       return {1, cleaning + "Error writing file " + output + kIoError};
     case Operation::Close:
@@ -421,6 +423,7 @@ Outcome expectedOutcome(const FaultScene& scene,
                 true};
       }
       return {1, cleaning + "Error writing file " + output + kIoError};
+    case Operation::Seek:
     case Operation::Unlink:
     case Operation::Any:
       break;
@@ -531,7 +534,7 @@ TEST(CleanerRunFaultsTest, EveryFailingFileOperation) {
   int points = 0;
   for (FaultScene::Target target : {FaultScene::OutFile, FaultScene::Overwrite,
                                     FaultScene::OverwriteLink, FaultScene::Device}) {
-    for (int kind = 0; kind < MemoryDisk::kOperations; ++kind) {
+    for (int kind = 0; kind < MemoryDisk::kOperationKinds; ++kind) {
       for (bool fromThereOn : {false, true}) {
         points += cleanerFaultLoop({target}, static_cast<Operation>(kind), fromThereOn);
         if (target == FaultScene::OutFile) {

@@ -220,7 +220,7 @@ int MemoryDisk::openForReading(const std::string& name) {
 }
 
 int MemoryDisk::openForWriting(const std::string& name) {
-  if (fails(Operation::Open, name)) return -1;
+  if (fails(Operation::Create, name)) return -1;
   std::string key = resolveName(name);
   if (key.empty()) return failWith(ELOOP, -1);
   auto& slot = nodes_[key];
@@ -316,7 +316,7 @@ bool MemoryDisk::unlink(const std::string& name) {
 }
 
 bool MemoryDisk::syncDirectory(const std::string& directory) {
-  if (fails(Operation::Sync, directory)) return false;
+  if (fails(Operation::SyncDirectory, directory)) return false;
   if (directory == ".") return true;
   auto node = find(directory, true);
   if (!node) return failWith(ENOENT, false);

@@ -20,23 +20,28 @@ namespace korsweep {
 
 class MemoryDisk : public Disk {
  public:
+  // The kinds of operation that faults and counts tell apart. Open opens for reading; Create
+  // opens for writing, a temporary file or the name itself; Stat is stat and fstat. No
+  // operation here seeks: Seek is never counted.
   enum class Operation {
     Any,
     Open,
     Create,
     Read,
     Write,
+    Seek,
     Sync,
     Close,
     Rename,
     Unlink,
+    SyncDirectory,
     Stat,
     ReadLink,
     CanWrite,
     SetMode,
     SetOwner,
   };
-  static constexpr int kOperations = 14;
+  static constexpr int kOperationKinds = 16;
   static constexpr uid_t kUser = 1000;
   static constexpr gid_t kGroup = 1000;
 
@@ -158,7 +163,7 @@ class MemoryDisk : public Disk {
   std::vector<OpenFile> handles_;
   std::vector<std::pair<Operation, unsigned>> faults_;
   std::vector<std::pair<Operation, std::string>> namedFaults_;
-  unsigned calls_[kOperations] = {};
+  unsigned calls_[kOperationKinds] = {};
   Operation fileFaultOn_ = Operation::Any;
   unsigned fileFaultAt_ = 0;
   bool fileFaultFromThereOn_ = false;

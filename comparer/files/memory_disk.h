@@ -41,6 +41,8 @@ class MemoryDisk final : public Disk {
   std::set<std::string> devices;
   int devicesRemoved = 0;
 
+  // The kinds of operation that faults and counts tell apart. Open opens for reading; Create
+  // opens for writing, a temporary file or the name itself; Stat is stat and fstat.
   enum class Operation {
     Any,
     Open,
