@@ -24,7 +24,7 @@ Outcome run(const std::string& input, bool fast, bool cleanAll, std::size_t read
   MemoryDisk disk;
   disk.addFile("in", input);
   disk.limitTransfer(transfer);
-  if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
+  if (failingRead != 0) disk.failCall(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"), readBuffer);
   reader.start();
   LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), writeBuffer);

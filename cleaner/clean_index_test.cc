@@ -21,7 +21,7 @@ Cleaned clean(const std::string& input, bool cleanAllComments, unsigned failingR
   MemoryDisk disk;
   disk.addFile("in", input);
   disk.limitTransfer(transferLimit);
-  if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
+  if (failingRead != 0) disk.failCall(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"));
   reader.start();
   LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), 16);

@@ -48,7 +48,7 @@ struct Scene {
 
 TEST(CleanerRunFaultsTest, FirstReadFailingIsAnOpenError) {
   Scene setup;
-  setup.disk.failAt(Operation::Read, 1);
+  setup.disk.failCall(Operation::Read, 1);
   EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
   EXPECT_EQ(setup.disk.output(), kBanner + "open error: input file in.idx" + kIoError);
   EXPECT_EQ(setup.disk.names(), Names{"in.idx"});
@@ -60,7 +60,7 @@ TEST(CleanerRunFaultsTest, LaterReadErrorIsNotTheEnd) {
   for (const std::string& index : {kIndex, std::string("#COMMENT\nx\n")}) {
     Scene setup(index);
     setup.disk.setFaultError(ENXIO);
-    setup.disk.failAt(Operation::Read, 2);  // the one that would have found the end
+    setup.disk.failCall(Operation::Read, 2);  // the one that would have found the end
     EXPECT_EQ(setup.run({"in.idx", "out.idx"}), 1);
     EXPECT_EQ(setup.disk.output(), kBanner +
                                        "Cleaning in.idx ...\nError reading file in.idx: No such "
@@ -164,7 +164,7 @@ TEST(CleanerRunFaultsTest, NewOutFileGetsTheModeOfANewFile) {
 
 TEST(CleanerRunFaultsTest, FailedRenameKeepsTheIndexAndTheCleanedText) {
   Scene over;
-  over.disk.failAt(Operation::Rename, 1);
+  over.disk.failCall(Operation::Rename, 1);
   EXPECT_EQ(over.run({"in.idx"}), 1);
   EXPECT_EQ(over.disk.output(), over.overwriting() + "Error overwriting input file!\n" +
                                     "The cleaned index is in " + kInPlace + "\n");
@@ -175,7 +175,7 @@ TEST(CleanerRunFaultsTest, FailedRenameKeepsTheIndexAndTheCleanedText) {
   // Into an out-file it is a write failure, and the temporary file goes.
   Scene named;
   named.disk.addFile("out.idx", kOld);
-  named.disk.failAt(Operation::Rename, 1);
+  named.disk.failCall(Operation::Rename, 1);
   EXPECT_EQ(named.run({"in.idx", "out.idx"}), 1);
   EXPECT_EQ(named.disk.output(),
             kBanner + "Cleaning in.idx ...\nError writing file out.idx" + kIoError);
@@ -194,7 +194,7 @@ TEST(CleanerRunFaultsTest, OutputThatCannotBePreparedIsAnOpenError) {
   for (const auto& test : cases) {
     Scene setup;
     setup.disk.addFile("out.idx", kOld);
-    setup.disk.failAt(test.operation, 1);
+    setup.disk.failCall(test.operation, 1);
     std::vector<std::string> arguments{"in.idx"};
     if (!test.inPlace) arguments.push_back("out.idx");
     EXPECT_EQ(setup.run(arguments), 1);
@@ -452,21 +452,21 @@ int cleanerFaultLoop(const FaultScene& scene, Operation kind, bool fromThereOn) 
   EXPECT_EQ(scene.run(plain), 0) << plain.output();
   const std::string cleaned = plain.content(scene.result());
   // The operations the loop makes fail, by their place in the whole run.
-  const auto& trace = plain.fileTrace();
+  const auto& trace = plain.trace();
   std::vector<size_t> points;
   for (size_t i = 0; i < trace.size(); ++i) {
     if (kind == Operation::Any || trace[i].first == kind) points.push_back(i);
   }
   const Names original = [&] {
     MemoryDisk disk;
-    disk.failFileOperation(Operation::Open, 1, true);  // a run that changes nothing
+    disk.failAt(Operation::Open, 1, true);  // a run that changes nothing
     scene.run(disk);
     return disk.names();
   }();
   int met = 0;
   for (unsigned nth = 1;; ++nth) {
     MemoryDisk disk;
-    disk.failFileOperation(kind, nth, fromThereOn);
+    disk.failAt(kind, nth, fromThereOn);
     int status = scene.run(disk);
     if (!disk.faultMet()) {
       EXPECT_EQ(nth, points.size() + 1) << "fault points not all met";

@@ -199,7 +199,7 @@ TEST(LineReaderTest, LineEndStyleIsTheFirstLineEnds) {
 
 TEST(LineReaderTest, FirstReadFailingFailsTheStart) {
   Source source("a\n");
-  source.disk.failAt(MemoryDisk::Operation::Read, 1);
+  source.disk.failCall(MemoryDisk::Operation::Read, 1);
   LineReader reader(source.disk, source.handle);
   EXPECT_FALSE(reader.start());
   EXPECT_TRUE(reader.failed());
@@ -224,7 +224,7 @@ TEST(LineReaderTest, ReadErrorIsNotALineEnd) {
   };
   for (const auto& test : cases) {
     Source source(test.input, test.transferLimit);
-    source.disk.failAt(MemoryDisk::Operation::Read, test.failingRead);
+    source.disk.failCall(MemoryDisk::Operation::Read, test.failingRead);
     LineReader reader(source.disk, source.handle, 1024);
     EXPECT_EQ(readAll(reader), test.expected) << test.name;
     EXPECT_TRUE(reader.failed()) << test.name;

@@ -29,7 +29,7 @@ TEST(LineWriterTest, ShortWritesAndSmallBuffersLoseNothing) {
 TEST(LineWriterTest, FailureIsKeptAndReportedAtClose) {
   MemoryDisk disk;
   int handle = disk.openForWriting("out");
-  disk.failAt(MemoryDisk::Operation::Write, 1);
+  disk.failCall(MemoryDisk::Operation::Write, 1);
   LineWriter writer(disk, handle, LineEnd::Lf, 4);
   writer.writeLine("abcdef");  // larger than the buffer: written through, and fails
   writer.writeLine("x");
@@ -42,7 +42,7 @@ TEST(LineWriterTest, FailureIsKeptAndReportedAtClose) {
 TEST(LineWriterTest, FailedCloseIsReported) {
   MemoryDisk disk;
   int handle = disk.openForWriting("out");
-  disk.failAt(MemoryDisk::Operation::Close, 1);
+  disk.failCall(MemoryDisk::Operation::Close, 1);
   LineWriter writer(disk, handle, LineEnd::Lf);
   writer.writeLine("x");
   EXPECT_FALSE(writer.close());

@@ -124,7 +124,7 @@ const std::string& MemoryDisk::output() const {
   return handles_[kOutputHandle].node->data;
 }
 
-void MemoryDisk::failAt(Operation operation, unsigned nth) {
+void MemoryDisk::failCall(Operation operation, unsigned nth) {
   faults_.emplace_back(operation, nth);
 }
 
@@ -136,19 +136,19 @@ unsigned MemoryDisk::calls(Operation operation) const {
   return calls_[static_cast<int>(operation)];
 }
 
-void MemoryDisk::failFileOperation(Operation operation, unsigned nth, bool fromThereOn) {
-  fileFaultOn_ = operation;
-  fileFaultAt_ = nth;
-  fileFaultFromThereOn_ = fromThereOn;
+void MemoryDisk::failAt(Operation operation, unsigned nth, bool fromThereOn) {
+  faultOn_ = operation;
+  failAt_ = nth;
+  failFromThereOn_ = fromThereOn;
 }
 
 // Standard input and output have no name.
 bool MemoryDisk::fileFault(Operation operation, const std::string& name) {
-  if (name.empty() || (fileFaultOn_ != Operation::Any && fileFaultOn_ != operation)) return false;
-  ++fileCalls_;
-  fileTrace_.emplace_back(operation, name);
-  bool hit = fileFaultAt_ != 0 &&
-             (fileCalls_ == fileFaultAt_ || (fileFaultFromThereOn_ && fileCalls_ > fileFaultAt_));
+  if (name.empty() || (faultOn_ != Operation::Any && faultOn_ != operation)) return false;
+  ++operations_;
+  trace_.emplace_back(operation, name);
+  bool hit =
+      failAt_ != 0 && (operations_ == failAt_ || (failFromThereOn_ && operations_ > failAt_));
   if (hit) {
     faultMet_ = true;
     faultedKinds_ |= 1u << static_cast<int>(operation);

@@ -72,10 +72,24 @@ class MemoryDisk : public Disk {
   void setTerminal(bool terminal) { terminal_ = terminal; }
   const std::string& output() const;
 
+  // Operations on named files (not standard input or output) of the kind, or of every kind
+  // with Any, are counted from 1: number nth fails, and with fromThereOn every one after it.
+  void failAt(Operation operation, unsigned nth, bool fromThereOn);
+  unsigned operations() const { return operations_; }
+  bool faultMet() const { return faultMet_; }
+  // Whether the fault of failAt hit an operation of this kind.
+  bool faultMetOn(Operation operation) const {
+    return (faultedKinds_ >> static_cast<int>(operation)) & 1;
+  }
+  // The operations that failAt counts, in order, with their file's name: trace()[n - 1] is
+  // operation n.
+  const std::vector<std::pair<Operation, std::string>>& trace() const { return trace_; }
   // The error number an injected failure gives; EIO at first.
   void setFaultError(int error) { faultError_ = error; }
+
+  // Faults by call rather than by file operation: calls of standard input and output count too.
   // The nth call (counting from 1) of the operation fails; Any counts every call.
-  void failAt(Operation operation, unsigned nth);
+  void failCall(Operation operation, unsigned nth);
   // Every call of the operation on the file of this name fails; a handle has the name it
   // was opened by.
   void failOn(Operation operation, const std::string& name);
@@ -84,17 +98,6 @@ class MemoryDisk : public Disk {
   void runOutOfMemoryAt(Operation operation, unsigned nth) {
     outOfMemoryOn_ = operation;
     outOfMemoryAt_ = nth;
-  }
-  // Counts operations on named files only (not standard input or output) of the given kind,
-  // or of every kind with Any, from 1: number nth fails, and with fromThereOn every one after.
-  void failFileOperation(Operation operation, unsigned nth, bool fromThereOn);
-  unsigned fileOperations() const { return fileCalls_; }
-  bool faultMet() const { return faultMet_; }
-  // The operations that failFileOperation counts, in order, with their file's name.
-  const std::vector<std::pair<Operation, std::string>>& fileTrace() const { return fileTrace_; }
-  // Whether a fault set by failFileOperation hit an operation of this kind.
-  bool faultMetOn(Operation operation) const {
-    return (faultedKinds_ >> static_cast<int>(operation)) & 1;
   }
   // At most this many bytes move in one read or write.
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
@@ -164,14 +167,14 @@ class MemoryDisk : public Disk {
   std::vector<std::pair<Operation, unsigned>> faults_;
   std::vector<std::pair<Operation, std::string>> namedFaults_;
   unsigned calls_[kOperationKinds] = {};
-  Operation fileFaultOn_ = Operation::Any;
-  unsigned fileFaultAt_ = 0;
-  bool fileFaultFromThereOn_ = false;
-  unsigned fileCalls_ = 0;
+  Operation faultOn_ = Operation::Any;
+  unsigned failAt_ = 0;
+  bool failFromThereOn_ = false;
+  unsigned operations_ = 0;
   bool faultMet_ = false;
   unsigned faultedKinds_ = 0;
   bool terminal_ = false;
-  std::vector<std::pair<Operation, std::string>> fileTrace_;
+  std::vector<std::pair<Operation, std::string>> trace_;
   std::size_t transferLimit_ = 0;
   std::uint64_t nextInode_ = 1;
   unsigned nextTemporary_ = 0;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDisk disk;
   disk.addFile("in", text);
   disk.limitTransfer(data[1] & 15);
-  if (failingRead != 0) disk.failAt(MemoryDisk::Operation::Read, failingRead);
+  if (failingRead != 0) disk.failCall(MemoryDisk::Operation::Read, failingRead);
   LineReader reader(disk, disk.openForReading("in"), bufferSize);
   Model expected = model(text);
   const size_t held = std::max(bufferSize, LineReader::kMinimumBufferSize);

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kErrors[] = {EIO, ENOSPC, EACCES, EFBIG, EDQUOT, EROFS, ENAMETOOLONG, EXDEV};
   MemoryDisk disk;
   disk.setFaultError(kErrors[data[2] >> 5]);
-  disk.failFileOperation(static_cast<Operation>((data[2] >> 1) & 15), data[1], data[2] & 1);
+  disk.failAt(static_cast<Operation>((data[2] >> 1) & 15), data[1], data[2] & 1);
   Outcome got = run(setup, disk);
 
   if (got.openHandles != 0 || expected.openHandles != 0) abort();

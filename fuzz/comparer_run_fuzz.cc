@@ -169,9 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Operation::ReadLink, Operation::CanWrite, Operation::SetMode,       Operation::SetOwner};
   static const int errors[] = {EIO, ENOSPC, EACCES, EXDEV};
   Disk disk;
-  disk.faultOn = kinds[data[2] >> 4];
-  disk.failAt = data[4];
-  disk.failFromThereOn = data[2] & 8;
+  disk.failAt(kinds[data[2] >> 4], data[4], data[2] & 8);
   disk.faultError = errors[data[5] & 3];
   disk.faultThrows = data[5] & 4;
   // Another writer changes the newer index before one of the run's operations on it, after the

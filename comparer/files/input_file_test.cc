@@ -93,8 +93,7 @@ TEST(InputFile, ReadFailureComesBeforeThePieceItCutShort) {
     auto disk = std::make_unique<MemoryDisk>();
     disk->files["in"] = "first\n" + std::string(10000, 'p') + "\nlast\n";
     disk->readSize = readSize;
-    disk->faultOn = Operation::Read;
-    disk->failAt = 2;
+    disk->failAt(Operation::Read, 2, false);
     auto input = std::make_unique<InputFile>(*disk);
     ASSERT_TRUE(input->open("in"));
     std::string_view line;

@@ -56,10 +56,10 @@ FileInfo MemoryDisk::infoOf(const std::string& name) const {
 
 bool MemoryDisk::fault(Operation operation, const std::string& name) {
   if (beforeOperation) beforeOperation(operation, name);
-  if (faultOn != Operation::Any && faultOn != operation) return false;
+  if (faultOn_ != Operation::Any && faultOn_ != operation) return false;
   ++operations;
   trace.emplace_back(operation, name);
-  bool hit = failAt != 0 && (operations == failAt || (failFromThereOn && operations > failAt));
+  bool hit = failAt_ != 0 && (operations == failAt_ || (failFromThereOn_ && operations > failAt_));
   if (!hit) return false;
   bool first = !faultMet;
   faultMet = true;

@@ -63,11 +63,13 @@ class MemoryDisk final : public Disk {
   };
   static constexpr int kOperationKinds = 16;
 
-  // Operations on named files (not standard input or output) of the kind faultOn are counted
-  // from 1; the fault hits operation number failAt, or every one from it on with failFromThereOn.
-  Operation faultOn = Operation::Any;
-  uint64_t failAt = 0;
-  bool failFromThereOn = false;
+  // Operations on named files (not standard input or output) of the kind, or of every kind
+  // with Any, are counted from 1: number nth fails, and with fromThereOn every one after it.
+  void failAt(Operation operation, uint64_t nth, bool fromThereOn) {
+    faultOn_ = operation;
+    failAt_ = nth;
+    failFromThereOn_ = fromThereOn;
+  }
   int faultError = EIO;
   // The first fault of an open, create, read or write throws std::bad_alloc instead, as a
   // failed allocation at that point would.
@@ -79,9 +81,10 @@ class MemoryDisk final : public Disk {
     return (faultedKinds >> static_cast<int>(operation)) & 1;
   }
   unsigned faultedKinds = 0;
-  // Every counted operation in order, with the name of its file: trace[n - 1] is operation n.
+  // The operations that failAt counts, in order, with their file's name: trace[n - 1] is
+  // operation n.
   std::vector<std::pair<Operation, std::string>> trace;
-  // Called before every operation on a named file, whatever faultOn says: a test changes a
+  // Called before every operation on a named file, whatever failAt counts: a test changes a
   // file there while the run reads it (see change()).
   std::function<void(Operation, const std::string&)> beforeOperation;
   // At most this many bytes come back from one read, so that lines cross read boundaries.
@@ -141,6 +144,9 @@ class MemoryDisk final : public Disk {
   int openHandle(const std::string& name, bool writing);
   void forget(const std::string& name);
 
+  Operation faultOn_ = Operation::Any;
+  uint64_t failAt_ = 0;
+  bool failFromThereOn_ = false;
   std::vector<Open> open_ = std::vector<Open>(2);
   size_t inputOffset_ = 0;
   uint64_t temporaries_ = 0;

@@ -59,8 +59,7 @@ TEST(OutputTarget, WhereEachNameIsWritten) {
 
 TEST(OutputTarget, NameThatCannotBeLookedAt) {
   MemoryDisk disk;
-  disk.faultOn = MemoryDisk::Operation::Stat;
-  disk.failAt = 1;
+  disk.failAt(MemoryDisk::Operation::Stat, 1, false);
   disk.faultError = EACCES;
   OutputTarget target;
   EXPECT_EQ(findOutputTarget(disk, "new.idx", target), EACCES);

@@ -282,9 +282,7 @@ int faultLoop(const Scene& scene, const Reference& good, Operation kind, bool fr
   int met = 0;
   for (uint64_t failAt = 1;; ++failAt) {
     MemoryDisk disk;
-    disk.faultOn = kind;
-    disk.failAt = failAt;
-    disk.failFromThereOn = fromThereOn;
+    disk.failAt(kind, failAt, fromThereOn);
     int status = scene.run(disk);
     if (!disk.faultMet) {
       EXPECT_EQ(failAt, trace.size() + 1) << "fault points not all met";
@@ -338,7 +336,7 @@ int memoryLoop(const Scene& scene, const Reference& good) {
   bool after = false;
   for (uint64_t failAt = 1;; ++failAt) {
     MemoryDisk disk;
-    disk.failAt = failAt;
+    disk.failAt(Operation::Any, failAt, false);
     disk.faultThrows = true;
     int status = scene.run(disk);
     if (!disk.faultMet) break;
@@ -406,8 +404,7 @@ TEST(ComparerFaults, MessagesNameTheSystemsReason) {
                 "Error reading file NEW.IDX: Invalid argument\n" + kFailed},
        }) {
     MemoryDisk disk;
-    disk.faultOn = test.kind;
-    disk.failAt = test.kind == Operation::Open ? 2 : 1;
+    disk.failAt(test.kind, test.kind == Operation::Open ? 2 : 1, false);
     disk.faultError = test.error;
     Scene{}.run(disk);
     EXPECT_TRUE(endsWith(disk.output, test.tail)) << test.tail << disk.output;
@@ -502,8 +499,7 @@ TEST(ComparerFaults, FailedReadInsideACommentIsAReadError) {
       disk.files["old"] = index;
       disk.files["new"] = index;
       disk.readSize = 7;
-      disk.faultOn = Operation::Read;
-      disk.failAt = failAt;
+      disk.failAt(Operation::Read, failAt, false);
       const char* args[] = {option, "old", "new", "out"};
       int status = runComparer(4, const_cast<char**>(args), disk);
       if (!disk.faultMet) break;

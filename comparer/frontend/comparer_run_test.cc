@@ -359,8 +359,7 @@ TEST(ComparerRun, ReadErrorIsNotTheEndOfTheInput) {
     MemoryDisk disk;
     disk.files["old"] = kGood;
     disk.files["new"] = kGood;
-    disk.faultOn = MemoryDisk::Operation::Read;
-    disk.failAt = failAt;
+    disk.failAt(MemoryDisk::Operation::Read, failAt, false);
     const char* args[] = {"old", "new", "out"};
     int status = runComparer(3, const_cast<char**>(args), disk);
     if (!disk.faultMet) break;

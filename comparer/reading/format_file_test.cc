@@ -100,7 +100,7 @@ TEST(LoadHeaderPattern, FailsWhenTheDiskFails) {
   for (uint64_t failAt : {1, 2}) {  // the open, the first read
     MemoryDisk disk;
     disk.files["fmt"] = "dirformat=%n:";
-    disk.failAt = failAt;
+    disk.failAt(MemoryDisk::Operation::Any, failAt, false);
     HeaderPattern pattern;
     EXPECT_EQ(loadHeaderPattern(disk, "fmt", pattern), -1) << failAt;
     EXPECT_TRUE(disk.faultMet);
