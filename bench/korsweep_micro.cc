@@ -50,7 +50,7 @@ void clean(benchmark::State& state, bool fast) {
     LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd());
     CleanerCounters counters;
     if (fast) {
-      cleanIndex(reader, writer, CleanerOptions{}, counters);
+      cleanIndex(reader, writer, CleanerOptions{}, widestScan(), counters);
     } else {
       cleanIndexLineByLine(reader, writer, CleanerOptions{}, counters);
     }

@@ -37,7 +37,7 @@ std::string indexText(int lines) {
 void BM_InputFileReadLine(benchmark::State& state) {
   MemoryDisk disk;
   disk.files["in"] = indexText(100000);
-  auto input = std::make_unique<InputFile>(disk);
+  auto input = std::make_unique<InputFile>(disk, widestScan());
   std::string_view line;
   for (auto _ : state) {
     input->open("in");
@@ -54,7 +54,7 @@ void classify(benchmark::State& state, HeaderFormat format, bool marked) {
   std::vector<std::string> lines;
   for (int i = 0; i < 512; ++i)
     lines.push_back((marked && i % 7 == 0 ? "**NEW** " : "") + fileLine(i));
-  LineClassifier classifier{format, {}};
+  LineClassifier classifier{widestScan(), format};
   Name name;
   for (auto _ : state) {
     for (const std::string& text : lines) {

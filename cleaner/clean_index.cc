@@ -2,10 +2,6 @@
 
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "cleaner/ascii.h"
 #include "cleaner/directive.h"
 #include "cleaner/unchanged_run.h"
@@ -28,6 +24,7 @@ static_assert(kStartLength >= kNewFilePrefix.size() + kRuleLength);
 struct Filter {
   LineWriter& output;
   const CleanerOptions& options;
+  const WideScan& scan;
   CleanerCounters& counters;
   CommentState state = CommentState::Outside;
   bool kept = false;  // the current line is written: its rest and its line end follow
@@ -143,24 +140,6 @@ CleanerError cleanRead(Filter& filter, LineReader& input, const LineStart& line)
   return CleanerError::None;
 }
 
-// The first carriage return or line feed in [at, limit), or limit.
-inline const char* findLineEndByte(const char* at, const char* limit) {
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  for (; limit - at >= 16; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    int found = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
-    if (found != 0) return at + __builtin_ctz(static_cast<unsigned>(found));
-  }
-#endif
-  for (; at < limit; ++at) {
-    if (*at == '\n' || *at == '\r') return at;
-  }
-  return limit;
-}
-
 // Whether the filter writes a line that begins with first unchanged, in the current state.
 // Outside a block only directives ('#') and markers ('*') change; in a copyable block that is
 // kept only directives; everything else is written as it stands.
@@ -179,13 +158,13 @@ inline bool writtenUnchanged(const Filter& filter, char first) {
 // A line that begins with the new-file prefix and goes on with no directive loses the prefix and
 // is otherwise written as it stands when its line end is the output's. For such a line at `at`,
 // the end of the run of unchanged lines that its rest begins; otherwise nullptr.
-const char* afterStrippedPrefix(const char* at, const char* end, bool crLf) {
+const char* afterStrippedPrefix(const WideScan& scan, const char* at, const char* end, bool crLf) {
   std::size_t size = kNewFilePrefix.size();
   if (static_cast<std::size_t>(end - at) <= size || at[size] == '#' ||
       !startsWithIgnoringCase(std::string_view(at, size), kNewFilePrefix)) {
     return nullptr;
   }
-  const char* next = endOfUnchangedRun(at + size, end, crLf, ' ');
+  const char* next = scan.endOfUnchangedRun(at + size, end, crLf, ' ');
   return next == at + size ? nullptr : next;
 }
 
@@ -206,11 +185,11 @@ CleanerError cleanBuffered(Filter& filter, LineReader& input) {
   CleanerError error = CleanerError::None;
   while (at != end) {
     if (writtenUnchanged(filter, ' ')) {
-      at = endOfUnchangedRun(at, end, crLf);
+      at = filter.scan.endOfUnchangedRun(at, end, crLf);
       // Each line that only loses its prefix ends one run and begins the next, which reaches to
       // the next line that does not qualify.
       while (at != end && filter.state == CommentState::Outside) {
-        const char* next = afterStrippedPrefix(at, end, crLf);
+        const char* next = afterStrippedPrefix(filter.scan, at, end, crLf);
         if (next == nullptr) break;
         filter.output.write(std::string_view(run, static_cast<std::size_t>(at - run)));
         ++filter.counters.partialLinesRemoved;
@@ -219,7 +198,7 @@ CleanerError cleanBuffered(Filter& filter, LineReader& input) {
       }
       if (at == end) break;
     }
-    const char* stop = findLineEndByte(at, end);
+    const char* stop = findLineEnd(at, end);
     if (stop == end) break;
     auto length = static_cast<std::size_t>(stop - at);
     const char* lineFeed = stop;
@@ -250,8 +229,8 @@ CleanerError endOfInput(const Filter& filter, const LineReader& input) {
 }  // namespace
 
 CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOptions& options,
-                        CleanerCounters& counters) {
-  Filter filter{output, options, counters};
+                        const WideScan& scan, CleanerCounters& counters) {
+  Filter filter{output, options, scan, counters};
   LineStart line;
   for (;;) {
     if (CleanerError error = cleanBuffered(filter, input); error != CleanerError::None) {
@@ -268,7 +247,8 @@ CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOpti
 
 CleanerError cleanIndexLineByLine(LineReader& input, LineWriter& output,
                                   const CleanerOptions& options, CleanerCounters& counters) {
-  Filter filter{output, options, counters};
+  const WideScan scan = scanOfWidth(ScanWidth::Plain);  // the filter alone passes over no run
+  Filter filter{output, options, scan, counters};
   LineStart line;
   while (input.readLine(line)) {
     CleanerError error = cleanRead(filter, input, line);

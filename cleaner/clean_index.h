@@ -9,6 +9,7 @@
 #include "cleaner/cleaner_options.h"
 #include "cleaner/line_reader.h"
 #include "cleaner/line_writer.h"
+#include "cleaner/unchanged_run.h"
 
 namespace korsweep {
 
@@ -30,9 +31,10 @@ enum class CleanerError {
 // Reads to the end of the input or to the first fault and adds to the counters. A read
 // error ends the loop like the end of the input but is no pairing fault: the caller asks
 // the reader. Write failures are left to the caller too. Opens, closes and reports nothing.
-// Lines that need no change are passed on in runs, straight from the reader's buffer.
+// Lines that need no change are passed on in runs, straight from the reader's buffer, found with
+// the run's scan.
 CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOptions& options,
-                        CleanerCounters& counters);
+                        const WideScan& scan, CleanerCounters& counters);
 // The same filter one readLine() at a time: the reference for tests.
 CleanerError cleanIndexLineByLine(LineReader& input, LineWriter& output,
                                   const CleanerOptions& options, CleanerCounters& counters);

@@ -30,7 +30,7 @@ Outcome run(const std::string& input, bool fast, bool cleanAll, std::size_t read
   LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), writeBuffer);
   Outcome o{};
   CleanerOptions options{cleanAll};
-  o.result = fast ? cleanIndex(reader, writer, options, o.counters)
+  o.result = fast ? cleanIndex(reader, writer, options, widestScan(), o.counters)
                   : cleanIndexLineByLine(reader, writer, options, o.counters);
   writer.close();
   o.output = disk.content("out");

@@ -26,7 +26,8 @@ Cleaned clean(const std::string& input, bool cleanAllComments, unsigned failingR
   reader.start();
   LineWriter writer(disk, disk.openForWriting("out"), reader.lineEnd(), 16);
   Cleaned cleaned{};
-  cleaned.result = cleanIndex(reader, writer, CleanerOptions{cleanAllComments}, cleaned.counters);
+  cleaned.result =
+      cleanIndex(reader, writer, CleanerOptions{cleanAllComments}, widestScan(), cleaned.counters);
   writer.close();
   cleaned.output = disk.content("out");
   cleaned.readFailed = reader.failed();

@@ -18,10 +18,12 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
 struct CleanerRun {
-  CleanerRun(Disk& disk, Console& console) : disk(disk), console(console) {}
+  CleanerRun(Disk& disk, Console& console, const WideScan& scan)
+      : disk(disk), console(console), scan(scan) {}
 
   Disk& disk;
   Console& console;
+  WideScan scan;
   CleanerOptions options;
   CleanerFiles files;
   CleanerCounters counters;
@@ -140,7 +142,7 @@ int clean(CleanerRun& run, LineReader& reader) {
   console.write(" ...");
   console.flush();
   LineWriter writer(run.disk, run.output.handle, reader.lineEnd());
-  CleanerError error = cleanIndex(reader, writer, run.options, run.counters);
+  CleanerError error = cleanIndex(reader, writer, run.options, run.scan, run.counters);
   bool readFailed = reader.failed();
   Failure readFailure{reader.error()};
   console.endLine();
@@ -231,7 +233,7 @@ int outOfMemory(CleanerRun& run) {
 
 int runCleaner(Disk& disk, std::vector<std::string> arguments) {
   Console console(disk);
-  CleanerRun run(disk, console);
+  CleanerRun run(disk, console, widestScan());
   int status;
   try {
     status = runSteps(run, arguments);

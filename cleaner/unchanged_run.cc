@@ -1,8 +1,7 @@
 #include "cleaner/unchanged_run.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 #include <immintrin.h>
-#define KORSWEEP_X86 1
 #endif
 
 namespace korsweep {
@@ -23,22 +22,43 @@ inline bool disqualifies(char prev, char c) {
   return crLf ? (c == '\n') != (prev == '\r') : c == '\r';
 }
 
-// Byte by byte from p on, the bytes from text to p having shown nothing.
+// Byte by byte: the reference the wide forms are held against, and what they end with.
+namespace plain {
+
+// From p on, the bytes from text to p having shown nothing.
 template <bool crLf>
-const char* scanPlain(const char* text, const char* p, const char* end, char before) {
+const char* scanFrom(const char* text, const char* p, const char* end, char before) {
   for (char prev = p == text ? before : p[-1]; p != end; prev = *p++) {
     if (disqualifies<crLf>(prev, *p)) return startOfLine(text, p);
   }
   return startOfLine(text, end);
 }
 
-#if defined(KORSWEEP_X86)
+template <bool crLf>
+const char* scan(const char* text, const char* end, char before) {
+  return scanFrom<crLf>(text, text, end, before);
+}
+
+const char* findLineEnd(const char* at, const char* limit) {
+  for (; at < limit; ++at) {
+    if (*at == '\n' || *at == '\r') return at;
+  }
+  return limit;
+}
+
+}  // namespace plain
+
+#if defined(__SSE2__)
 
 // The vector forms compare each byte with the one before it, loaded one place earlier: so the
-// first byte of the text goes byte by byte, and the blocks start after it.
+// first byte of the text goes byte by byte, and the blocks start after it. disqualifying() marks
+// the bytes for which disqualifies() holds.
+
+// 16 bytes at a time: every x86-64 processor has these.
+namespace sse2 {
 
 template <bool crLf>
-inline __m128i disqualifiesSse2(__m128i prev, __m128i bytes) {
+inline __m128i disqualifying(__m128i prev, __m128i bytes) {
   const __m128i lineFeed = _mm_set1_epi8('\n');
   const __m128i carriageReturn = _mm_set1_epi8('\r');
   __m128i rule = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
@@ -51,13 +71,13 @@ inline __m128i disqualifiesSse2(__m128i prev, __m128i bytes) {
 }
 
 template <bool crLf>
-const char* scanSse2(const char* text, const char* end, char before) {
+const char* scan(const char* text, const char* end, char before) {
   if (text == end || disqualifies<crLf>(before, *text)) return text;
   const char* p = text + 1;
   for (; end - p >= 32; p += 32) {
     auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
-    __m128i low = disqualifiesSse2<crLf>(load(-1), load(0));
-    __m128i high = disqualifiesSse2<crLf>(load(15), load(16));
+    __m128i low = disqualifying<crLf>(load(-1), load(0));
+    __m128i high = disqualifying<crLf>(load(15), load(16));
     unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, high)));
     if (found != 0) {
       found = static_cast<unsigned>(_mm_movemask_epi8(low)) |
@@ -65,11 +85,28 @@ const char* scanSse2(const char* text, const char* end, char before) {
       return startOfLine(text, p + __builtin_ctz(found));
     }
   }
-  return scanPlain<crLf>(text, p, end, before);
+  return plain::scanFrom<crLf>(text, p, end, before);
 }
 
+const char* findLineEnd(const char* at, const char* limit) {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (; limit - at >= 16; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
+    if (found != 0) return at + __builtin_ctz(static_cast<unsigned>(found));
+  }
+  return plain::findLineEnd(at, limit);
+}
+
+}  // namespace sse2
+
+// 64 bytes at a time, on the processors that have AVX2.
+namespace avx2 {
+
 template <bool crLf>
-__attribute__((target("avx2"))) inline __m256i disqualifiesAvx2(__m256i prev, __m256i bytes) {
+__attribute__((target("avx2"))) inline __m256i disqualifying(__m256i prev, __m256i bytes) {
   const __m256i lineFeed = _mm256_set1_epi8('\n');
   const __m256i carriageReturn = _mm256_set1_epi8('\r');
   __m256i rule = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('#')),
@@ -82,16 +119,15 @@ __attribute__((target("avx2"))) inline __m256i disqualifiesAvx2(__m256i prev, __
 }
 
 template <bool crLf>
-__attribute__((target("avx2"))) const char* scanAvx2(const char* text, const char* end,
-                                                     char before) {
+__attribute__((target("avx2"))) const char* scan(const char* text, const char* end, char before) {
   if (text == end || disqualifies<crLf>(before, *text)) return text;
   const char* p = text + 1;
   for (; end - p >= 64; p += 64) {
     auto load = [&](int at) __attribute__((target("avx2"))) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
     };
-    __m256i low = disqualifiesAvx2<crLf>(load(-1), load(0));
-    __m256i high = disqualifiesAvx2<crLf>(load(31), load(32));
+    __m256i low = disqualifying<crLf>(load(-1), load(0));
+    __m256i high = disqualifying<crLf>(load(31), load(32));
     __m256i either = _mm256_or_si256(low, high);
     if (!_mm256_testz_si256(either, either)) {
       unsigned long long found =
@@ -100,10 +136,11 @@ __attribute__((target("avx2"))) const char* scanAvx2(const char* text, const cha
       return startOfLine(text, p + __builtin_ctzll(found));
     }
   }
-  return scanPlain<crLf>(text, p, end, before);
+  return plain::scanFrom<crLf>(text, p, end, before);
 }
 
-// Also before main(): the processor is looked at first.
+}  // namespace avx2
+
 bool hasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -111,49 +148,28 @@ bool hasAvx2() {
 
 #endif
 
-using Scan = const char* (*)(const char* text, const char* end, char before);
-
-template <bool crLf>
-const char* plain(const char* text, const char* end, char before) {
-  return scanPlain<crLf>(text, text, end, before);
-}
-
-// The widest scans, for CR LF and for bare line feeds, chosen once when the program starts.
-struct WidestScans {
-  Scan crLf;
-  Scan lineFeed;
-};
-
-WidestScans widestScans() {
-#if defined(KORSWEEP_X86)
-  if (hasAvx2()) return {scanAvx2<true>, scanAvx2<false>};
-  return {scanSse2<true>, scanSse2<false>};
-#else
-  return {plain<true>, plain<false>};
-#endif
-}
-
-const WidestScans kWidestScans = widestScans();
-
-template <bool crLf>
-const char* scan(const char* text, const char* end, char before, RunScan kind) {
-#if defined(KORSWEEP_X86)
-  if (kind == RunScan::Avx2 && hasAvx2()) return scanAvx2<crLf>(text, end, before);
-  if (kind != RunScan::Plain) return scanSse2<crLf>(text, end, before);
-#else
-  static_cast<void>(kind);
-#endif
-  return scanPlain<crLf>(text, text, end, before);
-}
-
 }  // namespace
 
-const char* endOfUnchangedRun(const char* text, const char* end, bool crLf, char before,
-                              RunScan kind) {
-  if (kind == RunScan::Best) {
-    return (crLf ? kWidestScans.crLf : kWidestScans.lineFeed)(text, end, before);
+WideScan scanOfWidth(ScanWidth width) {
+#if defined(__SSE2__)
+  if (width == ScanWidth::Avx2 && hasAvx2()) {
+    return {ScanWidth::Avx2, avx2::scan<true>, avx2::scan<false>};
   }
-  return crLf ? scan<true>(text, end, before, kind) : scan<false>(text, end, before, kind);
+  if (width != ScanWidth::Plain) return {ScanWidth::Sse2, sse2::scan<true>, sse2::scan<false>};
+#endif
+  return {ScanWidth::Plain, plain::scan<true>, plain::scan<false>};
+}
+
+WideScan widestScan() {
+  return scanOfWidth(ScanWidth::Avx2);
+}
+
+const char* findLineEnd(const char* at, const char* limit) {
+#if defined(__SSE2__)
+  return sse2::findLineEnd(at, limit);
+#else
+  return plain::findLineEnd(at, limit);
+#endif
 }
 
 }  // namespace korsweep

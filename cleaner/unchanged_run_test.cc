@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korsweep {
 namespace {
@@ -29,14 +30,21 @@ std::size_t straightforward(std::string_view text, bool crLf, char before) {
   }
 }
 
-std::size_t scanned(std::string_view text, bool crLf, char before, RunScan kind) {
-  const char* end = endOfUnchangedRun(text.data(), text.data() + text.size(), crLf, before, kind);
+std::size_t scanned(std::string_view text, bool crLf, char before, const WideScan& scan) {
+  const char* end = scan.endOfUnchangedRun(text.data(), text.data() + text.size(), crLf, before);
   return static_cast<std::size_t>(end - text.data());
 }
 
-constexpr RunScan kKinds[] = {RunScan::Plain, RunScan::Sse2, RunScan::Avx2, RunScan::Best};
+const char* const kWidthNames[] = {"plain", "sse2", "avx2", "widest"};
+
+// Every width, and the widest the processor has.
+std::vector<WideScan> everyScan() {
+  return {scanOfWidth(ScanWidth::Plain), scanOfWidth(ScanWidth::Sse2), scanOfWidth(ScanWidth::Avx2),
+          widestScan()};
+}
 
 TEST(UnchangedRun, Cases) {
+  const std::vector<WideScan> scans = everyScan();
   std::string longLine(100, 'x');
   struct {
     std::string text;
@@ -69,9 +77,9 @@ TEST(UnchangedRun, Cases) {
       {longLine + "\r\n" + longLine, true, '\n', 102},
   };
   for (const auto& test : cases) {
-    for (RunScan kind : kKinds) {
-      EXPECT_EQ(scanned(test.text, test.crLf, test.before, kind), test.expected)
-          << test.text.substr(0, 40) << " kind " << static_cast<int>(kind);
+    for (std::size_t kind = 0; kind < scans.size(); ++kind) {
+      EXPECT_EQ(scanned(test.text, test.crLf, test.before, scans[kind]), test.expected)
+          << test.text.substr(0, 40) << " " << kWidthNames[kind];
     }
     EXPECT_EQ(straightforward(test.text, test.crLf, test.before), test.expected)
         << test.text.substr(0, 40);
@@ -99,6 +107,7 @@ std::string generate(std::mt19937& random, bool crLf) {
 }
 
 TEST(UnchangedRun, EveryScanAsLineByLine) {
+  const std::vector<WideScan> scans = everyScan();
   std::mt19937 random(12);
   for (int round = 0; round < 3000; ++round) {
     bool crLf = round % 2 == 0;
@@ -113,9 +122,9 @@ TEST(UnchangedRun, EveryScanAsLineByLine) {
     char before = from == 0 || text[from - 1] == '\n' ? '\n' : ' ';
     if (before == ' ' && text[from - 1] == '\r') continue;  // a line end cut in two
     std::size_t expected = straightforward(part, crLf, before);
-    for (RunScan kind : kKinds) {
-      ASSERT_EQ(scanned(part, crLf, before, kind), expected)
-          << "round " << round << " kind " << static_cast<int>(kind);
+    for (std::size_t kind = 0; kind < scans.size(); ++kind) {
+      ASSERT_EQ(scanned(part, crLf, before, scans[kind]), expected)
+          << "round " << round << " " << kWidthNames[kind];
     }
   }
 }

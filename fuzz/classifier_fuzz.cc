@@ -61,7 +61,7 @@ LineKind expectedDirective(const std::string& whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   size_t used = setUp(classifier, data, size);
   const std::string text(reinterpret_cast<const char*>(data) + used, size - used);
   HeaderFormat format = classifier.active;
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The same line cut after its first 129 characters reads the same.
   if (text.size() > kRuleLength) {
-    LineClassifier again{format, classifier.pattern};
+    LineClassifier again{classifier.scan, format, classifier.pattern};
     Name cutName;
     if (again(std::string_view(text).substr(0, kRuleLength), cutName) != kind ||
         cutName.view() != name.view() || again.active != classifier.active) {

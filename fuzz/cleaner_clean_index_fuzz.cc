@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!reader.start()) abort();
   LineWriter writer(disk, out, reader.lineEnd(), writeBuffer);
   CleanerCounters counters;
-  CleanerError error = cleanIndex(reader, writer, options, counters);
+  CleanerError error = cleanIndex(reader, writer, options, widestScan(), counters);
   if (!writer.close() || reader.failed()) abort();
 
   std::vector<std::string> input = wholeLines(index);

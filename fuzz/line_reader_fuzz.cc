@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == 26) break;
     if (c != '\r') expected += c;
   }
-  auto reader = std::make_unique<korven::InputFile>(disk);
+  auto reader = std::make_unique<korven::InputFile>(disk, korven::widestScan());
   korven::InputFile& input = *reader;
   if (!input.open("in")) abort();
   std::string joined = whole ? readWhole(input) : readPieces(input, capacity);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "comparer/files/wide_text.h"
-
 namespace korven {
 
 bool InputFile::open(const char* name, bool regularOnly) {
@@ -72,15 +70,6 @@ bool InputFile::refill() {
   return true;
 }
 
-namespace {
-
-// The first line feed, carriage return or Ctrl-Z in [at, limit), or limit.
-inline const char* findSpecial(const char* at, const char* limit) {
-  return findLineSpecial(at, limit);
-}
-
-}  // namespace
-
 // A line that readLine() did not hand out itself: at the end of the buffer, after a failure, or
 // with a carriage return or Ctrl-Z of its own. The usual line then lies in the buffer after the
 // refill and ends with a line feed or CR LF: it is handed out where it stands. Any other is put
@@ -94,7 +83,7 @@ bool InputFile::readOtherLine(std::string_view& line) {
   }
   const char* from = buffer_ + cursor_;
   const char* limit = buffer_ + end_;
-  const char* stop = findSpecial(from, limit);
+  const char* stop = findLineSpecial_(from, limit);
   size_t ended = 0;  // the bytes of the line end
   if (stop != limit && *stop == '\n') {
     ended = 1;
@@ -115,7 +104,7 @@ bool InputFile::assembleLine(std::string_view& line) {
   for (;;) {
     if (cursor_ == end_ && !refill()) break;
     const char* from = buffer_ + cursor_;
-    const char* stop = findSpecial(from, buffer_ + end_);
+    const char* stop = findLineSpecial_(from, buffer_ + end_);
     size_t ordinary = static_cast<size_t>(stop - from);
     assembled_.append(from, ordinary);
     cursor_ += ordinary;
@@ -154,7 +143,7 @@ bool InputFile::readLine(char* out, size_t capacity, size_t* lineLength) {
     size_t available = end_ - cursor_;
     size_t span = available < room - length ? available : room - length;
     const char* from = buffer_ + cursor_;
-    const char* stop = findSpecial(from, from + span);
+    const char* stop = findLineSpecial_(from, from + span);
     size_t ordinary = static_cast<size_t>(stop - from);
     std::memcpy(out + length, from, ordinary);
     length += ordinary;

@@ -10,13 +10,15 @@
 #include <string_view>
 
 #include "comparer/files/disk.h"
-#include "comparer/files/wide_text.h"
+#include "comparer/files/wide_scan.h"
 
 namespace korven {
 
 class InputFile {
  public:
-  explicit InputFile(Disk& disk) : disk_(disk) {}
+  // Lines are found with the run's scan.
+  InputFile(Disk& disk, const WideScan& scan)
+      : disk_(disk), findLineSpecial_(scan.findLineSpecial) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { close(); }
@@ -40,7 +42,7 @@ class InputFile {
     const char* from = buffer_ + cursor_;
     const char* limit = buffer_ + end_;
     if (!failed_ && from != limit) {
-      const char* stop = findLineSpecial(from, limit);
+      const char* stop = findLineSpecial_(from, limit);
       size_t ended = 0;  // the bytes of the line end
       if (stop != limit && *stop == '\n') {
         ended = 1;
@@ -95,6 +97,7 @@ class InputFile {
   bool assembleLine(std::string_view& line);
 
   Disk& disk_;
+  const char* (*findLineSpecial_)(const char* at, const char* limit);
   int handle_ = -1;
   bool owned_ = false;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]

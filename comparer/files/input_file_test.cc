@@ -62,7 +62,7 @@ TEST(InputFile, ReadsLinesWhole) {
     auto disk = std::make_unique<MemoryDisk>();
     disk->files["in"] = c.file;
     disk->readSize = 4096;
-    auto input = std::make_unique<InputFile>(*disk);
+    auto input = std::make_unique<InputFile>(*disk, widestScan());
     ASSERT_TRUE(input->open("in"));
     EXPECT_EQ(wholeLines(*input), c.lines);
   }
@@ -72,7 +72,7 @@ TEST(InputFile, ReadsLinesWhole) {
 TEST(InputFile, PositionsAreByteOffsets) {
   auto disk = std::make_unique<MemoryDisk>();
   disk->files["in"] = "ab\r\n" + std::string(5000, 'x') + "\r\nc\n";
-  auto input = std::make_unique<InputFile>(*disk);
+  auto input = std::make_unique<InputFile>(*disk, widestScan());
   ASSERT_TRUE(input->open("in"));
   std::string_view line;
   ASSERT_TRUE(input->readLine(line));
@@ -94,7 +94,7 @@ TEST(InputFile, ReadFailureComesBeforeThePieceItCutShort) {
     disk->files["in"] = "first\n" + std::string(10000, 'p') + "\nlast\n";
     disk->readSize = readSize;
     disk->failAt(Operation::Read, 2, false);
-    auto input = std::make_unique<InputFile>(*disk);
+    auto input = std::make_unique<InputFile>(*disk, widestScan());
     ASSERT_TRUE(input->open("in"));
     std::string_view line;
     ASSERT_TRUE(input->readLine(line));
@@ -123,7 +123,7 @@ TEST(InputFile, FirstLineEndFoundThroughTheSameHandle) {
   for (const StyleCase& c : cases) {
     auto disk = std::make_unique<MemoryDisk>();
     disk->files["in"] = c.file;
-    auto input = std::make_unique<InputFile>(*disk);
+    auto input = std::make_unique<InputFile>(*disk, widestScan());
     ASSERT_TRUE(input->open("in"));
     EXPECT_EQ(input->firstLineEndIsBare(), c.bare);
     std::string_view line;

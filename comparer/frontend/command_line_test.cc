@@ -44,7 +44,7 @@ struct Outcome {
   int status = 0;
   std::string output;
   ComparerSettings settings;
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   std::vector<std::string> argsAfterwards;
 };
 

@@ -23,19 +23,22 @@ namespace {
 
 // Everything a run holds, in one allocation made before the first file is opened.
 struct Comparer {
-  explicit Comparer(Disk& d)
+  Comparer(Disk& d, const WideScan& s)
       : disk(d),
+        scan(s),
+        classifier(scan),
         standardOutput(d),
         console(standardOutput, d.isTerminal(d.standardOutput())),
-        older(d),
-        newer(d),
-        keyboard(d),
+        older(d, scan),
+        newer(d, scan),
+        keyboard(d, scan),
         newIndex(d),
         log(d),
         reading{classifier, console, settings.options},
         merge{reading, newIndex, log, counters, olderTable, newerTable, olderLines, newerLines} {}
 
   Disk& disk;
+  WideScan scan;
   ComparerSettings settings;
   LineClassifier classifier;
   OutputFile standardOutput;
@@ -409,7 +412,7 @@ int notEnoughMemoryToStart(Disk& disk) {
 int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
   std::unique_ptr<Comparer> run;
   try {
-    run = std::make_unique<Comparer>(disk);
+    run = std::make_unique<Comparer>(disk, widestScan());
   } catch (const std::bad_alloc&) {
     return notEnoughMemoryToStart(disk);
   }

@@ -75,8 +75,8 @@ TEST(MergeIndexesProgress, RewritesOneRowAndClearsIt) {
   auto f = std::make_unique<MergeFixtureOn<ConsoleWindow>>(true);
   f->disk.files["old"] = "";
   f->disk.files["newer"] = "Directory a\nDirectory bb\n";
-  auto older = std::make_unique<InputFile>(f->disk);
-  auto newer = std::make_unique<InputFile>(f->disk);
+  auto older = std::make_unique<InputFile>(f->disk, widestScan());
+  auto newer = std::make_unique<InputFile>(f->disk, widestScan());
   ASSERT_TRUE(older->open("old"));
   ASSERT_TRUE(newer->open("newer"));
   ASSERT_EQ(readDirectoryTable(f->reading, *newer, f->newerTable), 0);

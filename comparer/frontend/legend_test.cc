@@ -35,7 +35,7 @@ TEST_P(Legend, BlockAndQuestions) {
   OutputFile screen(disk);
   screen.attach(disk.standardOutput());
   ConsoleWindow console(screen, false);
-  InputFile keyboard(disk);
+  InputFile keyboard(disk, widestScan());
   keyboard.attach(disk.standardInput());
   OutputFile newIndex(disk);
   ASSERT_TRUE(newIndex.create("new"));

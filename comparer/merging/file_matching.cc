@@ -9,9 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "comparer/files/wide_scan.h"
 
 namespace korven {
 
@@ -49,85 +47,10 @@ struct MarkTable {
   }
 };
 
-// The key under which namesEqual files a character: a to z as A to Z, '_' as '-'. Two names are
-// equal (namesEqual) exactly when they have the same length and the same keys in every place.
-inline char foldForName(char c) {
-  return c == '_' ? '-' : toUpperAscii(c);
-}
-
-// Eight characters folded at once: a to z to capitals, '_' to '-', every other byte kept.
-uint64_t foldWord(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x80 * kOnes;
-  uint64_t seven = word & ~kHigh;  // adding to these carries into no other byte
-  uint64_t fromA = seven + (0x80 - 'a') * kOnes;
-  uint64_t pastZ = seven + (0x80 - 'z' - 1) * kOnes;
-  uint64_t lower = fromA & ~pastZ & ~word & kHigh;
-  word ^= lower >> 2;  // the case bit, 0x20
-  uint64_t underscore = word ^ ('_' * kOnes);
-  uint64_t zero = ~(((underscore & ~kHigh) + ~kHigh) | underscore) & kHigh;
-  return word - (zero >> 7) * static_cast<uint64_t>('_' - '-');
-}
-
-#if defined(__SSE2__)
-
-// foldWord on sixteen characters. Signed compares: bytes above 127 are negative and stay.
-__m128i foldBytes(__m128i bytes) {
-  __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-  bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
-  __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
-  return _mm_sub_epi8(bytes, _mm_and_si128(underscore, _mm_set1_epi8('_' - '-')));
-}
-
-// The key of a name of eight characters or more, sixteen at a time, the last block ending with
-// it; one of fewer than sixteen as its first and its last eight in one block.
-void foldWide(const char* name, size_t length, char* key) {
-  if (length < 16) {
-    uint64_t first, last;
-    std::memcpy(&first, name, sizeof first);
-    std::memcpy(&last, name + length - 8, sizeof last);
-    __m128i folded =
-        foldBytes(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(key), folded);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(key + length - 8),
-                     _mm_unpackhi_epi64(folded, folded));
-    return;
-  }
-  auto foldAt = [&](size_t at) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(key + at), foldBytes(bytes));
-  };
-  for (size_t at = 0; at + 16 <= length; at += 16) foldAt(at);
-  foldAt(length - 16);
-}
-
-#endif
-
-// nameKey. A name of eight characters or more is folded many characters at a time, the last
-// block ending with it. Inline, as the older names fold a key for every line.
+// nameKey. Inline, as the older names fold a key for every line.
 inline size_t foldNameKey(std::string_view name, char* key) {
   size_t length = name.size() < kMaxNameLength ? name.size() : kMaxNameLength;
-#if defined(__SSE2__)
-  if (length >= 8) {
-    foldWide(name.data(), length, key);
-    std::memset(key + length, 0, 8);
-    return length;
-  }
-#endif
-  auto foldAt = [&](size_t at) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + at, sizeof word);
-    word = foldWord(word);
-    std::memcpy(key + at, &word, sizeof word);
-  };
-  if (length >= 8) {
-    for (size_t at = 0; at + 8 <= length; at += 8) foldAt(at);
-    foldAt(length - 8);
-  } else {
-    for (size_t at = 0; at < length; ++at) key[at] = foldForName(name[at]);
-  }
-  std::memset(key + length, 0, 8);
+  foldKey(name.data(), length, key);
   return length;
 }
 
@@ -544,7 +467,7 @@ size_t nameKey(std::string_view name, char* key) {
 bool namesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (foldForName(a[i]) != foldForName(b[i])) return false;
+    if (foldByte(a[i]) != foldByte(b[i])) return false;
   }
   return true;
 }

@@ -242,7 +242,7 @@ TEST(MatcherEquivalence, LoadedDirectories) {
       int n = 0;
       for (MergeFixture* f : {fast.get(), reference.get()}) {
         f->disk.files["older"] = file;
-        InputFile input(f->disk);
+        InputFile input(f->disk, widestScan());
         ASSERT_TRUE(input.open("older"));
         loaded[n] = loadOlderDirectory(f->context, input, static_cast<uint16_t>(size),
                                        n == 0 ? names.get() : nullptr);

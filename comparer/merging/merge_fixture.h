@@ -20,7 +20,7 @@ struct MergeFixtureOn {
   MemoryDisk disk;
   OutputFile consoleOutput{disk};
   ScreenType console;
-  LineClassifier classifier{HeaderFormat::DirectoryKeyword, {}};
+  LineClassifier classifier{widestScan(), HeaderFormat::DirectoryKeyword};
   ComparerOptions options;
   ReadingContext reading{classifier, console, options};
   OutputFile newIndex{disk};

@@ -28,7 +28,7 @@ TEST_P(CopyHeaderBlock, ReproducesTheBlockLineForLine) {
   const HeaderBlockCase& c = GetParam();
   auto f = std::make_unique<MergeFixture>();
   f->disk.files["in"] = c.file;
-  auto input = std::make_unique<InputFile>(f->disk);
+  auto input = std::make_unique<InputFile>(f->disk, widestScan());
   ASSERT_TRUE(input->open("in"));
   f->newIndex.useBareLineFeeds(c.bare);
   copyHeaderBlock(f->newIndex, *input, c.length);
@@ -80,7 +80,7 @@ TEST_P(LoadOlderDirectory, KeepsTheLinesThatCanNameAFile) {
   auto f = std::make_unique<MergeFixture>();
   f->options.ContinuationCharacter = c.continuation;
   f->disk.files["old"] = c.file;
-  auto input = std::make_unique<InputFile>(f->disk);
+  auto input = std::make_unique<InputFile>(f->disk, widestScan());
   ASSERT_TRUE(input->open("old"));
   uint16_t count = loadOlderDirectory(f->context, *input, c.lineCount);
   ASSERT_EQ(count, c.loaded.size());
@@ -197,8 +197,8 @@ TEST_P(MergeIndexes, WritesTheNewerDirectoriesInOrder) {
   f->options.flags = c.flags;
   f->disk.files["old"] = c.older;
   f->disk.files["newer"] = c.newer;
-  auto older = std::make_unique<InputFile>(f->disk);
-  auto newer = std::make_unique<InputFile>(f->disk);
+  auto older = std::make_unique<InputFile>(f->disk, widestScan());
+  auto newer = std::make_unique<InputFile>(f->disk, widestScan());
   ASSERT_TRUE(older->open("old"));
   ASSERT_TRUE(newer->open("newer"));
   ASSERT_EQ(readDirectoryTable(f->reading, *older, f->olderTable), 0);

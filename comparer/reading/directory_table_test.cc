@@ -39,11 +39,11 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
   OutputFile out(disk);
   out.attach(disk.standardOutput());
   PlainScreen console(out);
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   ComparerOptions options;
   options.headerSkipLines = c.headerSkipLines;
   ReadingContext context{classifier, console, options};
-  InputFile input(disk);
+  InputFile input(disk, widestScan());
   ASSERT_TRUE(input.open("index"));
   static DirectoryTable table;
   EXPECT_EQ(readDirectoryTable(context, input, table), c.status);

@@ -22,7 +22,8 @@ constexpr int kCannotParse = -2;
 // Only the first line counts; false when the file cannot be opened or holds nothing.
 bool readFirstLine(Disk& disk, const char* fileName, char (&line)[kFormatLineCapacity],
                    size_t& length) {
-  InputFile input(disk);
+  // One line of at most 80 characters: the plain scan does.
+  InputFile input(disk, scanOfWidth(ScanWidth::Plain));
   if (!input.open(fileName)) return false;
   bool read = input.readLine(line, kFormatLineCapacity, &length);
   // A read that broke off is no line.

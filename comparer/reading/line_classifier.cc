@@ -3,11 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "comparer/files/wide_text.h"
 #include "comparer/reading/tokens.h"
 
 namespace korven {
@@ -23,11 +18,9 @@ constexpr size_t kAreaKeywordLength = 5;
 constexpr size_t kMaxPatternLength = sizeof(HeaderPattern::prefixText) - 1;
 
 // The upper-cased copy of the line's first kRuleLength characters that every test but the
-// new-file marker looks at, with room after it so that a search can load 16 bytes at any place
-// of the text. It ends at its length: a NUL is a character like any other.
-constexpr size_t kWorkingCopySlack = 16;
+// new-file marker looks at. It ends at its length: a NUL is a character like any other.
 struct WorkingCopy {
-  char text[kRuleLength + 1 + kWorkingCopySlack];
+  char text[kRuleLength + 1];
   size_t length;
   const char* end() const { return text + length; }
   std::string_view view() const { return {text, length}; }
@@ -42,55 +35,22 @@ void setName(Name& name, const Token& token) {
 }
 
 void makeWorkingCopy(std::string_view whole, WorkingCopy& work) {
-  const char* line = whole.data();
   size_t length = whole.size() < kRuleLength ? whole.size() : kRuleLength;
-  size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i beforeA = _mm_set1_epi8('a' - 1);
-  const __m128i afterZ = _mm_set1_epi8('z' + 1);
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  for (; at + 16 <= length; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    // Signed compares: bytes above 127 are negative and stay as they are.
-    __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-    bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, caseBit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(work.text + at), bytes);
-  }
-#endif
-  for (; at < length; ++at) work.text[at] = toUpperAscii(line[at]);
-  std::memset(work.text + length, 0, 1 + kWorkingCopySlack);
+  copyUpper(work.text, whole.data(), length, whole.data() + whole.size());
   work.length = length;
 }
 
-// The first occurrence of word (at least two characters, in capitals) in the working copy.
-const char* findWord(const WorkingCopy& work, const char* word, size_t wordLength) {
-  const char* text = work.text;
-  size_t last = work.length < wordLength ? 0 : work.length - wordLength + 1;  // candidates
-  size_t at = 0;
-#if defined(__SSE2__)
-  // Candidates are places that hold the word's first two characters; the slack after the
-  // terminator makes both loads safe up to the end of the text.
-  const __m128i first = _mm_set1_epi8(word[0]);
-  const __m128i second = _mm_set1_epi8(word[1]);
-  for (; at < last; at += 16) {
-    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
-    while (found != 0) {
-      size_t candidate = at + static_cast<size_t>(__builtin_ctz(found));
-      if (candidate >= last) return nullptr;
-      if (std::memcmp(text + candidate, word, wordLength) == 0) return text + candidate;
-      found &= found - 1;
-    }
-  }
-  return nullptr;
-#else
-  for (; at < last; ++at) {
-    if (std::memcmp(text + at, word, wordLength) == 0) return text + at;
-  }
-  return nullptr;
-#endif
+// The first occurrence of word (at least two characters, in capitals) in the working copy, or
+// nullptr. The copy is in capitals, so that ignoring case finds the word as it stands.
+const char* findWord(const WideScan& scan, const WorkingCopy& work, const char* word,
+                     size_t wordLength) {
+  size_t at = scan.findIgnoringCase(work.text, work.length, word, wordLength);
+  return at == kNotFound ? nullptr : work.text + at;
+}
+
+Token firstTokenWide(const char* text, const char* end) {
+  TokenBounds token = findFirstToken(text, end);
+  return {token.begin, static_cast<size_t>(token.end - token.begin)};
 }
 
 // The steps every classifier begins with: working copy, empty name, directive, new-file marker.
@@ -143,8 +103,8 @@ Token tokenAfterKeyword(const WorkingCopy& work, const char* keyword) {
   return firstToken(keyword + kDirectoryKeywordLength, work.end());
 }
 
-Token tokenAfterArea(const WorkingCopy& work) {
-  const char* area = findWord(work, kAreaKeyword, kAreaKeywordLength);
+Token tokenAfterArea(const WideScan& scan, const WorkingCopy& work) {
+  const char* area = findWord(scan, work, kAreaKeyword, kAreaKeywordLength);
   return area == nullptr ? Token{} : firstToken(area + kAreaKeywordLength, work.end());
 }
 
@@ -181,8 +141,9 @@ bool isPlain(std::string_view line, PlainLine& plain, bool shortcut) {
 }
 
 // Whether the line holds upperWord (at least two characters), ignoring the case of a to z.
-bool holdsIgnoringCase(const PlainLine& plain, const char* upperWord, size_t wordLength) {
-  return korven::holdsIgnoringCase(plain.text, plain.text + plain.length, upperWord, wordLength);
+bool holdsIgnoringCase(const WideScan& scan, const PlainLine& plain, const char* upperWord,
+                       size_t wordLength) {
+  return scan.findIgnoringCase(plain.text, plain.length, upperWord, wordLength) != kNotFound;
 }
 
 // The first-token rule on the line itself; the name in capitals.
@@ -207,11 +168,9 @@ LineKind classifyPlainUnnamed(const PlainLine& plain, Name& name) {
 // The directory-keyword and area-keyword classifiers; a classifier, when given, counts the plain
 // lines that held the keyword and may say that none does. Inlined into the dispatch, as its
 // plain-line path runs for nearly every line.
-__attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
-                                                                 HeaderFormat format,
-                                                                 std::string_view line, Name& name,
-                                                                 bool plainLineShortcut,
-                                                                 bool plainLineNames);
+__attribute__((always_inline)) inline LineKind classifyKeyworded(
+    const WideScan& scan, LineClassifier* classifier, HeaderFormat format, std::string_view line,
+    Name& name, bool plainLineShortcut, bool plainLineNames);
 
 }  // namespace
 
@@ -220,11 +179,11 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyKeyworded(this, active, line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(scan, this, active, line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::ColonForm:
-      return classifyColonForm(line, name, plainLineShortcut);
+      return classifyColonForm(scan, line, name, plainLineShortcut);
     case HeaderFormat::AreaKeyword:
-      return classifyKeyworded(this, active, line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(scan, this, active, line, name, plainLineShortcut, plainLineNames);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
   }
@@ -235,8 +194,8 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name) {
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name) {
   PlainLine plain;
   if (isPlain(line, plain, classifier.plainLineShortcut)) {
-    if (!holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
-        !holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)) {
+    if (!holdsIgnoringCase(classifier.scan, plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
+        !holdsIgnoringCase(classifier.scan, plain, kAreaKeyword, kAreaKeywordLength)) {
       Token first;
       if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
       if (!hasColonAsSecondToken(plain.text, plain.text + plain.length)) return FileLine;
@@ -247,7 +206,8 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, N
   }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
-  if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
+  if (const char* keyword =
+          findWord(classifier.scan, work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
     Token following = tokenAfterKeyword(work, keyword);
     if (isKeywordAccepted(work, keyword) && following) {
@@ -256,7 +216,7 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, N
       return DirectoryHeader;
     }
   }
-  if (Token following = tokenAfterArea(work)) {
+  if (Token following = tokenAfterArea(classifier.scan, work)) {
     setName(name, following);
     classifier.active = HeaderFormat::AreaKeyword;
     return DirectoryHeader;
@@ -267,10 +227,10 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, N
   return DirectoryHeader;
 }
 
-LineKind classifyDirectoryKeyword(std::string_view line, Name& name, bool plainLineShortcut,
-                                  bool plainLineNames) {
-  return classifyKeyworded(nullptr, HeaderFormat::DirectoryKeyword, line, name, plainLineShortcut,
-                           plainLineNames);
+LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
+                                  bool plainLineShortcut, bool plainLineNames) {
+  return classifyKeyworded(scan, nullptr, HeaderFormat::DirectoryKeyword, line, name,
+                           plainLineShortcut, plainLineNames);
 }
 
 namespace {
@@ -285,11 +245,12 @@ __attribute__((always_inline)) inline LineKind classifyPlainWithoutKeyword(const
   return classifyPlainByFirstToken(plain, name, first);
 }
 
-__attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::string_view line,
+__attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(const WideScan& scan,
+                                                                      std::string_view line,
                                                                       Name& name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
-  if (const char* keyword = findWord(work, kDirectoryKeyword, kDirectoryKeywordLength)) {
+  if (const char* keyword = findWord(scan, work, kDirectoryKeyword, kDirectoryKeywordLength)) {
     if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
     if (isKeywordAccepted(work, keyword)) {
       Token following = tokenAfterKeyword(work, keyword);
@@ -301,21 +262,20 @@ __attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(std::strin
   return classifyByFirstToken(work, name);
 }
 
-__attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(std::string_view line, Name& name);
+__attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(const WideScan& scan,
+                                                                 std::string_view line, Name& name);
 
-__attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier* classifier,
-                                                                 HeaderFormat format,
-                                                                 std::string_view line, Name& name,
-                                                                 bool plainLineShortcut,
-                                                                 bool plainLineNames) {
+__attribute__((always_inline)) inline LineKind classifyKeyworded(
+    const WideScan& scan, LineClassifier* classifier, HeaderFormat format, std::string_view line,
+    Name& name, bool plainLineShortcut, bool plainLineNames) {
   bool area = format == HeaderFormat::AreaKeyword;
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut)) {
     if (classifier != nullptr && classifier->plainLinesHoldNoKeyword) {
       return classifyPlainWithoutKeyword(plain, name, plainLineNames);
     }
-    bool holds = area ? holdsIgnoringCase(plain, kAreaKeyword, kAreaKeywordLength)
-                      : holdsIgnoringCase(plain, kDirectoryKeyword, kDirectoryKeywordLength);
+    bool holds = area ? holdsIgnoringCase(scan, plain, kAreaKeyword, kAreaKeywordLength)
+                      : holdsIgnoringCase(scan, plain, kDirectoryKeyword, kDirectoryKeywordLength);
     if (!holds) {
       // The read pass's usual line, which begins with its first token, without a call.
       if (!plainLineNames && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
@@ -326,13 +286,14 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(LineClassifier*
     }
     if (classifier != nullptr) ++classifier->plainKeywordLines;
   }
-  return area ? classifyAreaKeywordAfterPlain(line, name)
-              : classifyDirectoryKeywordAfterPlain(line, name);
+  return area ? classifyAreaKeywordAfterPlain(scan, line, name)
+              : classifyDirectoryKeywordAfterPlain(scan, line, name);
 }
 
 }  // namespace
 
-LineKind classifyColonForm(std::string_view line, Name& name, bool plainLineShortcut) {
+LineKind classifyColonForm(const WideScan&, std::string_view line, Name& name,
+                           bool plainLineShortcut) {
   PlainLine plain;
   if (isPlain(line, plain, plainLineShortcut)) {
     Token first;
@@ -347,19 +308,19 @@ LineKind classifyColonForm(std::string_view line, Name& name, bool plainLineShor
   return hasColonAsSecondToken(work.text, work.end()) ? DirectoryHeader : FileLine;
 }
 
-LineKind classifyAreaKeyword(std::string_view line, Name& name, bool plainLineShortcut,
-                             bool plainLineNames) {
-  return classifyKeyworded(nullptr, HeaderFormat::AreaKeyword, line, name, plainLineShortcut,
+LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
+                             bool plainLineShortcut, bool plainLineNames) {
+  return classifyKeyworded(scan, nullptr, HeaderFormat::AreaKeyword, line, name, plainLineShortcut,
                            plainLineNames);
 }
 
 namespace {
 
-LineKind classifyAreaKeywordAfterPlain(std::string_view line, Name& name) {
+LineKind classifyAreaKeywordAfterPlain(const WideScan& scan, std::string_view line, Name& name) {
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;
-  if (Token following = tokenAfterArea(work)) {
+  if (Token following = tokenAfterArea(scan, work)) {
     setName(name, following);
     return DirectoryHeader;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comparer/files/wide_scan.h"
 #include "comparer/reading/markup.h"
 
 namespace korven {
@@ -20,7 +21,13 @@ struct HeaderPattern {
 };
 
 struct LineClassifier {
-  HeaderFormat active = HeaderFormat::AutoDetect;
+  explicit LineClassifier(const WideScan& scan, HeaderFormat active = HeaderFormat::AutoDetect,
+                          const HeaderPattern& pattern = {})
+      : scan(scan), active(active), pattern(pattern) {}
+
+  // The run's scans, which plain lines are looked at with.
+  WideScan scan;
+  HeaderFormat active;
   HeaderPattern pattern;
   // Plain lines are named from their first token without the working copy; only tests turn
   // this off, to hold the shortcut against the full steps.
@@ -53,11 +60,12 @@ inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line,
 }
 
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);
-LineKind classifyDirectoryKeyword(std::string_view line, Name& name, bool plainLineShortcut = true,
-                                  bool plainLineNames = true);
-LineKind classifyColonForm(std::string_view line, Name& name, bool plainLineShortcut = true);
-LineKind classifyAreaKeyword(std::string_view line, Name& name, bool plainLineShortcut = true,
-                             bool plainLineNames = true);
+LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
+                                  bool plainLineShortcut = true, bool plainLineNames = true);
+LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name,
+                           bool plainLineShortcut = true);
+LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
+                             bool plainLineShortcut = true, bool plainLineNames = true);
 LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name);
 
 }  // namespace korven

@@ -83,7 +83,7 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       LineKind kinds[2];
       HeaderFormat after[2];
       for (int way = 0; way < 2; ++way) {
-        LineClassifier classifier{format, pattern};
+        LineClassifier classifier{widestScan(), format, pattern};
         classifier.plainLineShortcut = way == 0;
         names[way].assign(std::string(kMaxNameLength, 'Q'));
         kinds[way] = classifier(text, names[way]);
@@ -93,7 +93,7 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       ASSERT_EQ(names[0].view(), names[1].view()) << text;
       ASSERT_EQ(after[0], after[1]) << text;
       // Without the names of plain file lines: the same kind and format, and every other name.
-      LineClassifier unnamed{format, pattern};
+      LineClassifier unnamed{widestScan(), format, pattern};
       unnamed.plainLineNames = false;
       Name name;
       name.assign(std::string(kMaxNameLength, 'Q'));

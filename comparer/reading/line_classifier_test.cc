@@ -46,7 +46,7 @@ Outcome classify(LineClassifier& classifier, const std::string& text) {
 
 void expectCases(const Case* begin, const Case* end, const HeaderPattern& pattern = {}) {
   for (const Case* c = begin; c != end; ++c) {
-    LineClassifier classifier{c->before, pattern};
+    LineClassifier classifier{widestScan(), c->before, pattern};
     Outcome got = classify(classifier, c->line);
     SCOPED_TRACE('"' + c->line + "\" under format " + std::to_string(static_cast<int>(c->before)));
     EXPECT_EQ(got.kind, c->kind);
@@ -345,7 +345,7 @@ TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
       {"** NEW DIRECTORY **", NewDirectoryMarker, "", Format::ColonForm},
       {"util :", DirectoryHeader, "UTIL", Format::ColonForm},
   };
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   for (const Step& step : steps) {
     Outcome got = classify(classifier, step.line);
     SCOPED_TRACE(step.line);
@@ -359,16 +359,16 @@ TEST(LineClassifier, FirstHeaderFixesTheFormatForGood) {
 TEST(LineClassifier, FunctionsAgreeWithTheDispatch) {
   Name name;
   name.assign("old");
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   EXPECT_EQ(classifyAutoDetect(classifier, "Directory /pub", name), DirectoryHeader);
   EXPECT_EQ(name.view(), "/PUB");
   EXPECT_EQ(classifier.active, Format::DirectoryKeyword);
 
-  EXPECT_EQ(classifyDirectoryKeyword("Directory", name), Blank);
+  EXPECT_EQ(classifyDirectoryKeyword(classifier.scan, "Directory", name), Blank);
   EXPECT_EQ(name.view(), "");
-  EXPECT_EQ(classifyColonForm("games :", name), DirectoryHeader);
+  EXPECT_EQ(classifyColonForm(classifier.scan, "games :", name), DirectoryHeader);
   EXPECT_EQ(name.view(), "GAMES");
-  EXPECT_EQ(classifyAreaKeyword("area:x", name), DirectoryHeader);
+  EXPECT_EQ(classifyAreaKeyword(classifier.scan, "area:x", name), DirectoryHeader);
   EXPECT_EQ(name.view(), "X");
   EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), "Dir a b", name), DirectoryHeader);
   EXPECT_EQ(name.view(), "A B");

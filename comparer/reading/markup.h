@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "comparer/files/ascii.h"
+
 namespace korven {
 
 enum LineKind : int {
@@ -44,14 +46,6 @@ struct Name {
 constexpr char kNewFileMarker[] = "**NEW** ";                  // 8 characters
 constexpr char kNewDirectoryMarker[] = "** NEW DIRECTORY **";  // 19 characters
 
-// Space, tab, line feed, vertical tab, form feed and carriage return.
-inline bool isTokenDelimiter(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-// Only a to z fold; bytes above 127 stay as they are.
-inline char toUpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 // Compares length characters ignoring the case of a to z.
 bool equalsIgnoringCase(const char* a, const char* b, size_t length);
 

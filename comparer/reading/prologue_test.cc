@@ -30,10 +30,10 @@ TEST_P(Prologue, CopiesUpToTheFirstDirectory) {
   disk.files["index"] = c.index;
   OutputFile console(disk);
   PlainScreen window(console);
-  LineClassifier classifier;
+  LineClassifier classifier{widestScan()};
   ComparerOptions options;
   ReadingContext context{classifier, window, options};
-  InputFile input(disk);
+  InputFile input(disk, widestScan());
   ASSERT_TRUE(input.open("index"));
   OutputFile out(disk);
   ASSERT_TRUE(out.create("out"));

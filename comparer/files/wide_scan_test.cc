@@ -1,20 +1,42 @@
-// The 16-byte forms of the classifiers' byte loops against the byte-by-byte ones, on texts of
-// every length up to past four blocks, cut from the middle of a larger text and standing alone.
-#include "comparer/files/wide_text.h"
+// The wide forms of the scans against the byte-by-byte ones, on texts of every length up to past
+// four blocks, cut from the middle of a larger text and standing alone.
+#include "comparer/files/wide_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace korven {
 namespace {
 
-bool holdsStraightforward(const std::string& text, const char* upperWord) {
-  std::string upper = text;
+// The first place of the word in the text in capitals, or kNotFound.
+size_t findStraightforward(const char* text, const char* end, const char* upperWord) {
+  std::string upper(text, end);
   for (char& c : upper) c = toUpperAscii(c);
-  return upper.find(upperWord) != std::string::npos;
+  size_t at = upper.find(upperWord);
+  return at == std::string::npos ? kNotFound : at;
+}
+
+// The first token, byte by byte.
+TokenBounds firstToken(const char* text, const char* end) {
+  while (text < end && isTokenDelimiter(*text)) ++text;
+  const char* stop = text;
+  while (stop < end && !isTokenDelimiter(*stop)) ++stop;
+  return {text, stop};
+}
+
+// Past the 129 characters of a line that the classifiers copy in capitals.
+constexpr size_t kCopyLength = 130;
+
+const char* const kWidthNames[] = {"plain", "sse2", "avx2", "widest"};
+
+// Every width, and the widest the processor has.
+std::vector<WideScan> everyScan() {
+  return {scanOfWidth(ScanWidth::Plain), scanOfWidth(ScanWidth::Sse2), scanOfWidth(ScanWidth::Avx2),
+          widestScan()};
 }
 
 std::string generate(std::mt19937& random, size_t length) {
@@ -35,8 +57,9 @@ std::string generate(std::mt19937& random, size_t length) {
   return text;
 }
 
-TEST(WideText, SameAsByteByByte) {
+TEST(WideScan, SameAsByteByByte) {
   std::mt19937 random(29);
+  const std::vector<WideScan> scans = everyScan();
   for (int round = 0; round < 20000; ++round) {
     size_t length = static_cast<size_t>(round % 200);
     std::string text = generate(random, length);
@@ -44,13 +67,13 @@ TEST(WideText, SameAsByteByByte) {
     std::string around = generate(random, 20) + text + generate(random, 20);
     for (const char* begin : {text.data(), around.data() + 20}) {
       const char* end = begin + length;
-      Token plain = firstToken(begin, end);
-      Token wide = firstTokenWide(begin, end);
-      ASSERT_EQ(wide.text, plain.text) << round;
-      ASSERT_EQ(wide.length, plain.length) << round;
+      TokenBounds plain = firstToken(begin, end);
+      TokenBounds wide = findFirstToken(begin, end);
+      ASSERT_EQ(wide.begin, plain.begin) << round;
+      ASSERT_EQ(wide.end, plain.end) << round;
       for (size_t from = 0; from <= length; from += 1 + length / 5) {
-        size_t count = std::min<size_t>(length - from, kMaxNameLength);
-        char upper[kNameCapacity];
+        size_t count = std::min<size_t>(length - from, kCopyLength);
+        char upper[kCopyLength + 1];
         std::memset(upper, 'Q', sizeof upper);
         copyUpper(upper, begin + from, count, end);
         std::string expected(begin + from, count);
@@ -59,10 +82,10 @@ TEST(WideText, SameAsByteByByte) {
         ASSERT_EQ(upper[count], '\0');
       }
       for (const char* word : {"DIRECTORY", "AREA:", "DI"}) {
-        bool expected = holdsStraightforward(std::string(begin, end), word);
-        for (TextScan kind : {TextScan::Plain, TextScan::Sse2, TextScan::Avx2, TextScan::Best}) {
-          ASSERT_EQ(holdsIgnoringCase(begin, end, word, std::strlen(word), kind), expected)
-              << round << " " << word << " kind " << static_cast<int>(kind) << " in "
+        size_t expected = findStraightforward(begin, end, word);
+        for (size_t kind = 0; kind < scans.size(); ++kind) {
+          ASSERT_EQ(scans[kind].findIgnoringCase(begin, length, word, std::strlen(word)), expected)
+              << round << " " << word << " " << kWidthNames[kind] << " in "
               << std::string(begin, end);
         }
       }
@@ -71,7 +94,8 @@ TEST(WideText, SameAsByteByByte) {
 }
 
 // A line end or Ctrl-Z at every place of texts of every length, or none.
-TEST(WideText, LineSpecialsAtEveryPlace) {
+TEST(WideScan, LineSpecialsAtEveryPlace) {
+  const std::vector<WideScan> scans = everyScan();
   for (size_t length = 0; length < 200; ++length) {
     for (size_t place = 0; place <= length; ++place) {
       for (char special : {'\n', '\r', '\x1a'}) {
@@ -79,9 +103,9 @@ TEST(WideText, LineSpecialsAtEveryPlace) {
         if (place < length) text[place] = special;
         if (place + 3 < length) text[place + 3] = '\n';
         const char* begin = text.data();
-        for (TextScan kind : {TextScan::Plain, TextScan::Sse2, TextScan::Avx2, TextScan::Best}) {
-          ASSERT_EQ(findLineSpecial(begin, begin + length, kind), begin + place)
-              << length << " " << place << " kind " << static_cast<int>(kind);
+        for (size_t kind = 0; kind < scans.size(); ++kind) {
+          ASSERT_EQ(scans[kind].findLineSpecial(begin, begin + length), begin + place)
+              << length << " " << place << " " << kWidthNames[kind];
         }
       }
     }

@@ -1,0 +1,284 @@
+#include "comparer/files/wide_scan.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace korven {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// Whether the word stands at text, ignoring the case of the text.
+bool matchesAt(const char* text, const char* upperWord, size_t wordLength) {
+  for (size_t i = 0; i < wordLength; ++i) {
+    if (toUpperAscii(text[i]) != upperWord[i]) return false;
+  }
+  return true;
+}
+
+// The candidates in bits: the places from `from` on that hold the word's first two characters in
+// either case. The first of them, up to last, where the whole word stands; or kNotFound.
+size_t firstMatch(const char* text, size_t from, unsigned long long found, size_t last,
+                  const char* upperWord, size_t wordLength) {
+  for (; found != 0; found &= found - 1) {
+    size_t candidate = from + static_cast<size_t>(__builtin_ctzll(found));
+    if (candidate > last) break;
+    if (matchesAt(text + candidate, upperWord, wordLength)) return candidate;
+  }
+  return kNotFound;
+}
+
+// Byte by byte: the reference the wide forms are held against, and what they end with.
+namespace plain {
+
+const char* findLineSpecial(const char* at, const char* limit) {
+  for (; at < limit && *at != '\n' && *at != '\r' && *at != kCtrlZ; ++at) {
+  }
+  return at;
+}
+
+size_t findIgnoringCase(const char* text, size_t length, const char* upperWord, size_t wordLength) {
+  for (size_t at = 0; at + wordLength <= length; ++at) {
+    if (matchesAt(text + at, upperWord, wordLength)) return at;
+  }
+  return kNotFound;
+}
+
+TokenBounds findFirstToken(const char* text, const char* end) {
+  while (text < end && isTokenDelimiter(*text)) ++text;
+  const char* stop = text;
+  while (stop < end && !isTokenDelimiter(*stop)) ++stop;
+  return {text, stop};
+}
+
+}  // namespace plain
+
+#if defined(__SSE2__)
+
+// 16 bytes at a time: every x86-64 processor has these.
+namespace sse2 {
+
+constexpr size_t kWidth = 16;
+using wide::load16;
+
+unsigned bitsOf(__m128i matches) {
+  return static_cast<unsigned>(_mm_movemask_epi8(matches));
+}
+
+// The token delimiters: a blank, or a byte from tab to carriage return.
+unsigned delimiters(__m128i bytes) {
+  __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
+  return bitsOf(_mm_or_si128(blank, control));
+}
+
+// The first byte from at on whose bit in wanted(bytes) is set, or end. The text that at lies in
+// holds at least 16 bytes before end, so the last 16 can always be loaded.
+template <typename Wanted>
+const char* findWide(const char* at, const char* end, Wanted wanted) {
+  for (; end - at >= static_cast<ptrdiff_t>(kWidth); at += kWidth) {
+    if (unsigned found = wanted(load16(at))) return at + __builtin_ctz(found);
+  }
+  if (at == end) return end;
+  const char* last = end - kWidth;
+  unsigned found = wanted(load16(last)) >> (at - last);
+  return found != 0 ? at + __builtin_ctz(found) : end;
+}
+
+// The text holds at least 16 bytes.
+TokenBounds findFirstToken(const char* text, const char* end) {
+  // Most lines begin with their first token.
+  const char* start = !isTokenDelimiter(*text) ? text : findWide(text, end, [](__m128i bytes) {
+    return ~delimiters(bytes) & 0xffffu;
+  });
+  return {start, findWide(start, end, delimiters)};
+}
+
+inline const char* findLineSpecial(const char* at, const char* limit) {
+  for (; limit - at >= static_cast<ptrdiff_t>(kWidth); at += kWidth) {
+    __m128i bytes = load16(at);
+    unsigned found = bitsOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCtrlZ))));
+    if (found != 0) return at + __builtin_ctz(found);
+  }
+  return plain::findLineSpecial(at, limit);
+}
+
+// The places from `from` that hold the word's first two characters in either case, in bits:
+// (c | 0x20) folds a letter and maps no other byte onto it. Each block looks at 16 places and the
+// byte after the last; length is more than 16.
+size_t findInLong(const char* text, size_t length, const char* upperWord, size_t wordLength) {
+  size_t last = length - wordLength;
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(upperWord[1] | 0x20));
+  auto candidates = [&](size_t from) {
+    __m128i here = _mm_or_si128(load16(text + from), caseBit);
+    __m128i next = _mm_or_si128(load16(text + from + 1), caseBit);
+    return bitsOf(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+  };
+  size_t at = 0;
+  for (; at + kWidth < length && at <= last; at += kWidth) {
+    size_t found = firstMatch(text, at, candidates(at), last, upperWord, wordLength);
+    if (found != kNotFound) return found;
+  }
+  if (at > last) return kNotFound;
+  // The places left, in the last block that fits, without those already looked at.
+  size_t from = length - kWidth - 1;
+  unsigned found = candidates(from) >> (at - from) << (at - from);
+  return firstMatch(text, from, found, last, upperWord, wordLength);
+}
+
+size_t findIgnoringCase(const char* text, size_t length, const char* upperWord, size_t wordLength) {
+  if (length < wordLength) return kNotFound;
+  if (length > kWidth) return findInLong(text, length, upperWord, wordLength);
+  return plain::findIgnoringCase(text, length, upperWord, wordLength);
+}
+
+}  // namespace sse2
+
+// 32 bytes at a time, on the processors that have AVX2.
+namespace avx2 {
+
+constexpr size_t kWidth = 32;
+
+__attribute__((target("avx2"))) inline __m256i load32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) inline unsigned bitsOf(__m256i matches) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(matches));
+}
+
+// The line specials of 32 bytes: (b | 0x10) == 0x1a holds for a line feed and a Ctrl-Z only.
+__attribute__((target("avx2"))) inline __m256i lineSpecials(const char* at) {
+  __m256i bytes = load32(at);
+  __m256i feedOrEnd =
+      _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x1a));
+  return _mm256_or_si256(feedOrEnd, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+}
+
+// 64 bytes a step, as most index lines are longer than 32.
+__attribute__((target("avx2"))) const char* findLineSpecial(const char* at, const char* limit) {
+  for (; limit - at >= 2 * static_cast<ptrdiff_t>(kWidth); at += 2 * kWidth) {
+    __m256i low = lineSpecials(at);
+    __m256i high = lineSpecials(at + kWidth);
+    __m256i any = _mm256_or_si256(low, high);
+    if (!_mm256_testz_si256(any, any)) {
+      if (unsigned found = bitsOf(low)) return at + __builtin_ctz(found);
+      return at + kWidth + __builtin_ctz(bitsOf(high));
+    }
+  }
+  if (limit - at >= static_cast<ptrdiff_t>(kWidth)) {
+    if (unsigned found = bitsOf(lineSpecials(at))) return at + __builtin_ctz(found);
+    at += kWidth;
+  }
+  return sse2::findLineSpecial(at, limit);
+}
+
+// As sse2::findInLong with blocks of 32; length is more than 32.
+__attribute__((target("avx2"))) size_t findInLong(const char* text, size_t length,
+                                                  const char* upperWord, size_t wordLength) {
+  size_t last = length - wordLength;
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
+  const __m256i second = _mm256_set1_epi8(static_cast<char>(upperWord[1] | 0x20));
+  auto candidates = [&](size_t from) __attribute__((target("avx2"))) {
+    __m256i here = _mm256_or_si256(load32(text + from), caseBit);
+    __m256i next = _mm256_or_si256(load32(text + from + 1), caseBit);
+    return bitsOf(
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second)));
+  };
+  size_t at = 0;
+  // Two blocks a step while they fit, as most lines are longer than one.
+  for (; at + 2 * kWidth < length; at += 2 * kWidth) {
+    unsigned long long found =
+        candidates(at) | static_cast<unsigned long long>(candidates(at + kWidth)) << kWidth;
+    if (found == 0) continue;
+    size_t match = firstMatch(text, at, found, last, upperWord, wordLength);
+    if (match != kNotFound) return match;
+  }
+  for (; at + kWidth < length; at += kWidth) {
+    unsigned found = candidates(at);
+    if (found == 0) continue;
+    size_t match = firstMatch(text, at, found, last, upperWord, wordLength);
+    if (match != kNotFound) return match;
+  }
+  if (at > last) return kNotFound;
+  // The places left, in the last block that fits, without those already looked at.
+  size_t from = length - kWidth - 1;
+  unsigned found = candidates(from) >> (at - from) << (at - from);
+  if (found == 0) return kNotFound;
+  return firstMatch(text, from, found, last, upperWord, wordLength);
+}
+
+__attribute__((target("avx2"))) size_t findIgnoringCase(const char* text, size_t length,
+                                                        const char* upperWord, size_t wordLength) {
+  if (length < wordLength) return kNotFound;
+  if (length > kWidth) return findInLong(text, length, upperWord, wordLength);
+  return sse2::findIgnoringCase(text, length, upperWord, wordLength);
+}
+
+}  // namespace avx2
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+}  // namespace
+
+WideScan scanOfWidth(ScanWidth width) {
+#if defined(__SSE2__)
+  if (width == ScanWidth::Avx2 && hasAvx2()) {
+    return {ScanWidth::Avx2, avx2::findLineSpecial, avx2::findIgnoringCase};
+  }
+  if (width != ScanWidth::Plain) {
+    return {ScanWidth::Sse2, sse2::findLineSpecial, sse2::findIgnoringCase};
+  }
+#endif
+  return {ScanWidth::Plain, plain::findLineSpecial, plain::findIgnoringCase};
+}
+
+WideScan widestScan() {
+  return scanOfWidth(ScanWidth::Avx2);
+}
+
+TokenBounds findFirstToken(const char* text, const char* end) {
+#if defined(__SSE2__)
+  if (end - text >= static_cast<ptrdiff_t>(sse2::kWidth)) return sse2::findFirstToken(text, end);
+#endif
+  return plain::findFirstToken(text, end);
+}
+
+void copyUpper(char* to, const char* from, size_t length, const char* limit) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  using wide::load16, wide::store16, wide::upper16;
+  if (length >= sse2::kWidth) {
+    for (; at + sse2::kWidth <= length; at += sse2::kWidth) {
+      store16(to + at, upper16(load16(from + at)));
+    }
+    // The last bytes once more, in a block that ends with them.
+    if (at != length) {
+      store16(to + length - sse2::kWidth, upper16(load16(from + length - sse2::kWidth)));
+    }
+    at = length;
+  } else if (limit - from >= static_cast<ptrdiff_t>(sse2::kWidth)) {
+    store16(to, upper16(load16(from)));  // the NUL below ends the copy
+    at = length;
+  }
+#else
+  (void)limit;
+#endif
+  for (; at < length; ++at) to[at] = toUpperAscii(from[at]);
+  to[length] = '\0';
+}
+
+}  // namespace korven
