@@ -1,4 +1,4 @@
-#include "comparer/merging/file_matching.h"
+#include "comparer/merging/marks.h"
 #include "comparer/merging/merge_pass.h"
 
 namespace korven {
