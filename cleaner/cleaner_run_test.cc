@@ -1,5 +1,6 @@
 // The built program on small index files in a scratch directory: exact bytes of standard
 // output, of every file left behind, and the exit status.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -438,6 +440,7 @@ TEST(CleanerOverwriteTest, OtherFilesUnderTheOldTemporaryNameAreLeftAlone) {
       {"device",
        [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
+  std::string unmade;
   for (const auto& test : cases) {
     harness::TempDir place;
     std::string index = place.file("in.idx");
@@ -445,7 +448,12 @@ TEST(CleanerOverwriteTest, OtherFilesUnderTheOldTemporaryNameAreLeftAlone) {
     harness::writeFile(place.file("victim.txt"), "keep me\n");
     std::string planted = place.file(kTemporary);
     if (!test.plant(planted)) {
-      ADD_FAILURE() << "cannot make a " << test.name;
+      // Only root may make a device node.
+      if (errno == EPERM && geteuid() != 0) {
+        unmade += std::string(unmade.empty() ? "" : ", ") + test.name;
+      } else {
+        ADD_FAILURE() << "cannot make a " << test.name << ": " << std::strerror(errno);
+      }
       continue;
     }
     struct stat before;
@@ -461,6 +469,9 @@ TEST(CleanerOverwriteTest, OtherFilesUnderTheOldTemporaryNameAreLeftAlone) {
     ASSERT_EQ(lstat(planted.c_str(), &after), 0) << test.name;
     EXPECT_EQ(after.st_ino, before.st_ino) << test.name;
     EXPECT_EQ(after.st_mode, before.st_mode) << test.name;
+  }
+  if (!unmade.empty()) {
+    GTEST_SKIP() << "not tried: " << unmade << " (a user who is not root cannot make one)";
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cleaner/console_texts_test.h"
+#include "tests/other_user.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
@@ -371,8 +372,10 @@ Identity identityOf(const std::string& path) {
 
 // Root replaces another user's set-user-ID index with one of the same owner, group and mode;
 // a user who may not give files away gets the file, without the set-ID bits it may not keep.
+// The other user runs a copy of the program that it can reach.
 TEST(CleanerSurroundings, SetUserIdIndexKeepsOwnerGroupAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of other users";
+  harness::ReachableCopy program(KORSWEEP_BINARY);
   const std::string index = markedIndex("setuid", 4);
   const std::string cleaned = cleanedIndex(index);
   struct {
@@ -387,6 +390,13 @@ TEST(CleanerSurroundings, SetUserIdIndexKeepsOwnerGroupAndMode) {
   for (const auto& test : cases) {
     harness::TempDir place;
     ASSERT_EQ(chmod(place.path().c_str(), 0777), 0);
+    if (test.runAs != 0) {
+      for (std::string why :
+           {harness::unreachableBy(test.runAs, test.runAs, program.path(), X_OK),
+            harness::unreachableBy(test.runAs, test.runAs, place.path(), W_OK | X_OK)}) {
+        if (!why.empty()) GTEST_SKIP() << "the program or its directory: " << why;
+      }
+    }
     std::string path = place.file("in.idx");
     harness::writeFile(path, index);
     ASSERT_EQ(chown(path.c_str(), test.before.owner, test.before.group), 0);
@@ -397,7 +407,7 @@ TEST(CleanerSurroundings, SetUserIdIndexKeepsOwnerGroupAndMode) {
       if (user == 0) return;
       if (setgid(user) != 0 || setuid(user) != 0) _exit(125);
     };
-    auto result = korsweep(over);
+    auto result = harness::runProgram(program.path(), over);
     EXPECT_EQ(result.status, 0) << test.name << result.output;
     EXPECT_EQ(harness::readFile(path), cleaned) << test.name;
     Identity now = identityOf(path);

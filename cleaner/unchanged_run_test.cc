@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace korsweep {
 namespace {
@@ -35,16 +34,25 @@ std::size_t scanned(std::string_view text, bool crLf, char before, const WideSca
   return static_cast<std::size_t>(end - text.data());
 }
 
-const char* const kWidthNames[] = {"plain", "sse2", "avx2", "widest"};
+// Each width a test of its own, and the widest the processor has; a width the processor lacks
+// is skipped, as its scans would be those of a narrower one.
+enum class Scans { Plain, Sse2, Avx2, Widest };
 
-// Every width, and the widest the processor has.
-std::vector<WideScan> everyScan() {
-  return {scanOfWidth(ScanWidth::Plain), scanOfWidth(ScanWidth::Sse2), scanOfWidth(ScanWidth::Avx2),
-          widestScan()};
-}
+class EveryWidth : public testing::TestWithParam<Scans> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Scans::Widest) {
+      scan = widestScan();
+      return;
+    }
+    ScanWidth width = static_cast<ScanWidth>(GetParam());
+    scan = scanOfWidth(width);
+    if (scan.width != width) GTEST_SKIP() << "the processor has no scans of this width";
+  }
+  WideScan scan{};
+};
 
-TEST(UnchangedRun, Cases) {
-  const std::vector<WideScan> scans = everyScan();
+TEST_P(EveryWidth, Cases) {
   std::string longLine(100, 'x');
   struct {
     std::string text;
@@ -77,10 +85,8 @@ TEST(UnchangedRun, Cases) {
       {longLine + "\r\n" + longLine, true, '\n', 102},
   };
   for (const auto& test : cases) {
-    for (std::size_t kind = 0; kind < scans.size(); ++kind) {
-      EXPECT_EQ(scanned(test.text, test.crLf, test.before, scans[kind]), test.expected)
-          << test.text.substr(0, 40) << " " << kWidthNames[kind];
-    }
+    EXPECT_EQ(scanned(test.text, test.crLf, test.before, scan), test.expected)
+        << test.text.substr(0, 40);
     EXPECT_EQ(straightforward(test.text, test.crLf, test.before), test.expected)
         << test.text.substr(0, 40);
   }
@@ -106,8 +112,7 @@ std::string generate(std::mt19937& random, bool crLf) {
   return text;
 }
 
-TEST(UnchangedRun, EveryScanAsLineByLine) {
-  const std::vector<WideScan> scans = everyScan();
+TEST_P(EveryWidth, AsLineByLine) {
   std::mt19937 random(12);
   for (int round = 0; round < 3000; ++round) {
     bool crLf = round % 2 == 0;
@@ -122,12 +127,18 @@ TEST(UnchangedRun, EveryScanAsLineByLine) {
     char before = from == 0 || text[from - 1] == '\n' ? '\n' : ' ';
     if (before == ' ' && text[from - 1] == '\r') continue;  // a line end cut in two
     std::size_t expected = straightforward(part, crLf, before);
-    for (std::size_t kind = 0; kind < scans.size(); ++kind) {
-      ASSERT_EQ(scanned(part, crLf, before, scans[kind]), expected)
-          << "round " << round << " " << kWidthNames[kind];
-    }
+    ASSERT_EQ(scanned(part, crLf, before, scan), expected) << "round " << round;
   }
 }
+
+std::string widthName(const testing::TestParamInfo<Scans>& info) {
+  const char* names[] = {"Plain", "Sse2", "Avx2", "Widest"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(UnchangedRun, EveryWidth,
+                         testing::Values(Scans::Plain, Scans::Sse2, Scans::Avx2, Scans::Widest),
+                         widthName);
 
 }  // namespace
 }  // namespace korsweep

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace korven {
 namespace {
@@ -31,14 +30,6 @@ TokenBounds firstToken(const char* text, const char* end) {
 // Past the 129 characters of a line that the classifiers copy in capitals.
 constexpr size_t kCopyLength = 130;
 
-const char* const kWidthNames[] = {"plain", "sse2", "avx2", "widest"};
-
-// Every width, and the widest the processor has.
-std::vector<WideScan> everyScan() {
-  return {scanOfWidth(ScanWidth::Plain), scanOfWidth(ScanWidth::Sse2), scanOfWidth(ScanWidth::Avx2),
-          widestScan()};
-}
-
 std::string generate(std::mt19937& random, size_t length) {
   static const char kBytes[] = {' ',  '\t',   '\n',   '\v',   '\f', '\r', '\x08', '\x0e', 'a',
                                 'z',  'A',    'Z',    '`',    '{',  '@',  '[',    '_',    '-',
@@ -57,45 +48,70 @@ std::string generate(std::mt19937& random, size_t length) {
   return text;
 }
 
-TEST(WideScan, SameAsByteByByte) {
+// Each text of the rounds, alone, so that a read past either end is a fault under the
+// sanitizers, and inside more text.
+template <typename Check>
+void forEachText(Check check) {
   std::mt19937 random(29);
-  const std::vector<WideScan> scans = everyScan();
   for (int round = 0; round < 20000; ++round) {
     size_t length = static_cast<size_t>(round % 200);
     std::string text = generate(random, length);
-    // Alone, so that a read past either end is a fault under the sanitizers; and inside more text.
     std::string around = generate(random, 20) + text + generate(random, 20);
-    for (const char* begin : {text.data(), around.data() + 20}) {
-      const char* end = begin + length;
-      TokenBounds plain = firstToken(begin, end);
-      TokenBounds wide = findFirstToken(begin, end);
-      ASSERT_EQ(wide.begin, plain.begin) << round;
-      ASSERT_EQ(wide.end, plain.end) << round;
-      for (size_t from = 0; from <= length; from += 1 + length / 5) {
-        size_t count = std::min<size_t>(length - from, kCopyLength);
-        char upper[kCopyLength + 1];
-        std::memset(upper, 'Q', sizeof upper);
-        copyUpper(upper, begin + from, count, end);
-        std::string expected(begin + from, count);
-        for (char& c : expected) c = toUpperAscii(c);
-        ASSERT_EQ(std::string(upper, count), expected) << round << " from " << from;
-        ASSERT_EQ(upper[count], '\0');
-      }
-      for (const char* word : {"DIRECTORY", "AREA:", "DI"}) {
-        size_t expected = findStraightforward(begin, end, word);
-        for (size_t kind = 0; kind < scans.size(); ++kind) {
-          ASSERT_EQ(scans[kind].findIgnoringCase(begin, length, word, std::strlen(word)), expected)
-              << round << " " << word << " " << kWidthNames[kind] << " in "
-              << std::string(begin, end);
-        }
-      }
-    }
+    for (const char* begin : {text.data(), around.data() + 20}) check(round, begin, begin + length);
   }
 }
 
+TEST(WideScan, TokensAndCapitalsAsByteByByte) {
+  forEachText([](int round, const char* begin, const char* end) {
+    size_t length = static_cast<size_t>(end - begin);
+    TokenBounds plain = firstToken(begin, end);
+    TokenBounds wide = findFirstToken(begin, end);
+    ASSERT_EQ(wide.begin, plain.begin) << round;
+    ASSERT_EQ(wide.end, plain.end) << round;
+    for (size_t from = 0; from <= length; from += 1 + length / 5) {
+      size_t count = std::min<size_t>(length - from, kCopyLength);
+      char upper[kCopyLength + 1];
+      std::memset(upper, 'Q', sizeof upper);
+      copyUpper(upper, begin + from, count, end);
+      std::string expected(begin + from, count);
+      for (char& c : expected) c = toUpperAscii(c);
+      ASSERT_EQ(std::string(upper, count), expected) << round << " from " << from;
+      ASSERT_EQ(upper[count], '\0');
+    }
+  });
+}
+
+// Each width a test of its own, and the widest the processor has; a width the processor lacks
+// is skipped, as its scans would be those of a narrower one.
+enum class Scans { Plain, Sse2, Avx2, Widest };
+
+class EveryWidth : public testing::TestWithParam<Scans> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Scans::Widest) {
+      scan = widestScan();
+      return;
+    }
+    ScanWidth width = static_cast<ScanWidth>(GetParam());
+    scan = scanOfWidth(width);
+    if (scan.width != width) GTEST_SKIP() << "the processor has no scans of this width";
+  }
+  WideScan scan{};
+};
+
+TEST_P(EveryWidth, FindsAWordAsByteByByte) {
+  forEachText([this](int round, const char* begin, const char* end) {
+    for (const char* word : {"DIRECTORY", "AREA:", "DI"}) {
+      ASSERT_EQ(
+          scan.findIgnoringCase(begin, static_cast<size_t>(end - begin), word, std::strlen(word)),
+          findStraightforward(begin, end, word))
+          << round << " " << word << " in " << std::string(begin, end);
+    }
+  });
+}
+
 // A line end or Ctrl-Z at every place of texts of every length, or none.
-TEST(WideScan, LineSpecialsAtEveryPlace) {
-  const std::vector<WideScan> scans = everyScan();
+TEST_P(EveryWidth, LineSpecialsAtEveryPlace) {
   for (size_t length = 0; length < 200; ++length) {
     for (size_t place = 0; place <= length; ++place) {
       for (char special : {'\n', '\r', '\x1a'}) {
@@ -103,14 +119,21 @@ TEST(WideScan, LineSpecialsAtEveryPlace) {
         if (place < length) text[place] = special;
         if (place + 3 < length) text[place + 3] = '\n';
         const char* begin = text.data();
-        for (size_t kind = 0; kind < scans.size(); ++kind) {
-          ASSERT_EQ(scans[kind].findLineSpecial(begin, begin + length), begin + place)
-              << length << " " << place << " " << kWidthNames[kind];
-        }
+        ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + place)
+            << length << " " << place;
       }
     }
   }
 }
+
+std::string widthName(const testing::TestParamInfo<Scans>& info) {
+  const char* names[] = {"Plain", "Sse2", "Avx2", "Widest"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(WideScan, EveryWidth,
+                         testing::Values(Scans::Plain, Scans::Sse2, Scans::Avx2, Scans::Widest),
+                         widthName);
 
 }  // namespace
 }  // namespace korven

@@ -28,7 +28,7 @@ struct Comparer {
         scan(s),
         classifier(scan),
         standardOutput(d),
-        console(standardOutput, d.isTerminal(d.standardOutput())),
+        console(standardOutput, d.isTerminal(d.standardOutput()), clock),
         older(d, scan),
         newer(d, scan),
         keyboard(d, scan),
@@ -42,6 +42,7 @@ struct Comparer {
   ComparerSettings settings;
   LineClassifier classifier;
   OutputFile standardOutput;
+  SteadyClock clock;
   ConsoleWindow console;
   InputFile older;
   InputFile newer;

@@ -2,8 +2,8 @@
 
 namespace korven {
 
-ConsoleWindow::ConsoleWindow(OutputFile& out, bool terminal)
-    : out_(out), terminal_(terminal), lastShown_(Clock::now() - kProgressInterval) {
+ConsoleWindow::ConsoleWindow(OutputFile& out, bool terminal, ProgressClock& clock)
+    : out_(out), terminal_(terminal), clock_(clock), lastShown_(clock.now() - kProgressInterval) {
   if (terminal_) out_.showControlsAsQuestionMarks();
 }
 
@@ -52,7 +52,7 @@ void ConsoleWindow::showProgress(int column, std::string_view name) {
   clearToEndOfRow();
   write(name);
   // A long run shows where it is, without a write to the terminal for every directory.
-  Clock::time_point now = Clock::now();
+  ProgressClock::TimePoint now = clock_.now();
   if (now - lastShown_ >= kProgressInterval) {
     out_.flush();
     lastShown_ = now;

@@ -13,9 +13,22 @@
 
 namespace korven {
 
+// The time that paces the progress rows: the steady clock in a run, one set by hand in tests.
+class ProgressClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~ProgressClock() = default;
+  virtual TimePoint now() = 0;
+};
+
+class SteadyClock final : public ProgressClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+};
+
 class ConsoleWindow final : public Screen {
  public:
-  ConsoleWindow(OutputFile& out, bool terminal);
+  ConsoleWindow(OutputFile& out, bool terminal, ProgressClock& clock);
 
   // Clears the screen ahead of everything written so far and not yet shown; from then on each
   // line on a terminal is shown when it ends.
@@ -38,13 +51,12 @@ class ConsoleWindow final : public Screen {
   static constexpr std::chrono::milliseconds kProgressInterval{50};
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   OutputFile& out_;
   bool terminal_;
+  ProgressClock& clock_;
   int column_ = 1;
   bool showLines_ = false;
-  Clock::time_point lastShown_;
+  ProgressClock::TimePoint lastShown_;
 };
 
 }  // namespace korven

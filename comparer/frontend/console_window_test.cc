@@ -12,11 +12,18 @@
 namespace korven {
 namespace {
 
+// A clock that stands still until the test moves it.
+struct HandClock final : ProgressClock {
+  TimePoint time;
+  TimePoint now() override { return time; }
+};
+
 std::string shown(bool terminal) {
   MemoryDisk disk;
   OutputFile out(disk);
   out.attach(disk.standardOutput());
-  ConsoleWindow console(out, terminal);
+  HandClock clock;
+  ConsoleWindow console(out, terminal, clock);
   console.write("OLD\t: ");
   console.clearScreen();
   int kept = console.column();
@@ -39,19 +46,29 @@ TEST(ConsoleWindow, PlainOutputHasNoEscapesAndNoProgressNames) {
   EXPECT_EQ(shown(false), "OLD\t: done.\n");
 }
 
-// The first row is shown at once; one written right after it waits for the next flush.
+// The first row is shown at once; the rows written less than the interval after the last one
+// shown wait for the next flush, and the first row after it is shown at once again.
 TEST(ConsoleWindow, ProgressRowReachesTheScreenWhenWritten) {
   MemoryDisk disk;
   OutputFile out(disk);
   out.attach(disk.standardOutput());
-  ConsoleWindow console(out, true);
+  HandClock clock;
+  ConsoleWindow console(out, true, clock);
   console.write("OLD: ");
   console.showProgress(6, "GAMES");
   EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES");
+  clock.time += ConsoleWindow::kProgressInterval - std::chrono::milliseconds(1);
   console.showProgress(6, "UTILS");
   EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES");
+  clock.time += std::chrono::milliseconds(1);
+  console.showProgress(6, "DOCS");
+  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS\r\x1b[5C\x1b[KDOCS");
+  clock.time += ConsoleWindow::kProgressInterval / 2;
+  console.showProgress(6, "X");
+  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS\r\x1b[5C\x1b[KDOCS");
   out.flush();
-  EXPECT_EQ(disk.output, "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS");
+  EXPECT_EQ(disk.output,
+            "OLD: \r\x1b[5C\x1b[KGAMES\r\x1b[5C\x1b[KUTILS\r\x1b[5C\x1b[KDOCS\r\x1b[5C\x1b[KX");
 }
 
 // Once the screen is cleared every line is shown when it ends; before, nothing is.
@@ -59,7 +76,8 @@ TEST(ConsoleWindow, LinesReachTheScreenOnceCleared) {
   MemoryDisk disk;
   OutputFile out(disk);
   out.attach(disk.standardOutput());
-  ConsoleWindow console(out, true);
+  HandClock clock;
+  ConsoleWindow console(out, true, clock);
   console.writeLine("banner");
   EXPECT_EQ(disk.output, "");
   console.clearScreen();
@@ -72,7 +90,8 @@ TEST(ConsoleWindow, LinesReachTheScreenOnceCleared) {
 // On a terminal each name replaces the last on the row; the row is left cleared, the cursor
 // where the names began.
 TEST(MergeIndexesProgress, RewritesOneRowAndClearsIt) {
-  auto f = std::make_unique<MergeFixtureOn<ConsoleWindow>>(true);
+  HandClock clock;
+  auto f = std::make_unique<MergeFixtureOn<ConsoleWindow>>(true, clock);
   f->disk.files["old"] = "";
   f->disk.files["newer"] = "Directory a\nDirectory bb\n";
   auto older = std::make_unique<InputFile>(f->disk, widestScan());

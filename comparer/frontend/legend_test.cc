@@ -34,7 +34,8 @@ TEST_P(Legend, BlockAndQuestions) {
     std::snprintf(options.SpecialCharacterSet, sizeof options.SpecialCharacterSet, "%s", c.set);
   OutputFile screen(disk);
   screen.attach(disk.standardOutput());
-  ConsoleWindow console(screen, false);
+  SteadyClock clock;
+  ConsoleWindow console(screen, false, clock);
   InputFile keyboard(disk, widestScan());
   keyboard.attach(disk.standardInput());
   OutputFile newIndex(disk);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comparer/files/memory_disk.h"
@@ -34,7 +35,8 @@ struct MergeFixtureOn {
                        olderTable, newerTable, olderLines, newerLines};
 
   template <class... ScreenArguments>
-  explicit MergeFixtureOn(ScreenArguments... arguments) : console(consoleOutput, arguments...) {
+  explicit MergeFixtureOn(ScreenArguments&&... arguments)
+      : console(consoleOutput, std::forward<ScreenArguments>(arguments)...) {
     newIndex.create("new");
     log.create("log");
     newIndex.useBareLineFeeds(true);
