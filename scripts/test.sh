@@ -40,12 +40,27 @@ prerequisites() {
   fi
 }
 
+# The whole record of each failed test, from ctest's log, so that the cause of a failed run
+# stands at the end of its output, after the hundreds of lines of passed tests.
+failed_tests_output() {
+  local log=$1/Testing/Temporary
+  [[ -f $log/LastTestsFailed.log && -f $log/LastTest.log ]] || return 0
+  echo
+  echo "test.sh: the failed tests in $1, as ctest logged them:"
+  awk -F: 'NR == FNR { failed[$1] = 1; next }
+           /^[0-9]+\/[0-9]+ Testing: / { split($0, at, "/"); show = at[1] in failed }
+           show' "$log/LastTestsFailed.log" "$log/LastTest.log"
+}
+
 run_suite() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DKORVEN_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+    failed_tests_output "$dir"
+    return 1
+  fi
 }
 
 # libFuzzer comes with clang; a machine without it gets it from the distribution.

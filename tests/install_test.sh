@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging directory (DESTDIR), runs the installed programs on the
-# installed examples and the installed completion, then builds the .deb and checks its files.
+# installed examples and the installed completion, then builds the .deb, checks its files and
+# has lintian judge it as a Debian user would (lintian is installed with apt-get when missing
+# and the test runs as root). Exit status 77 (skipped) when dpkg-deb or lintian is missing.
 #   tests/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -20,6 +22,8 @@ files=(
   usr/share/bash-completion/completions/korven
   usr/share/doc/korven/NEWS
   usr/share/doc/korven/READ.ME
+  usr/share/doc/korven/changelog.gz
+  usr/share/doc/korven/copyright
   usr/share/doc/korven/examples/area.idx
   usr/share/doc/korven/examples/cdrom.txt
   usr/share/doc/korven/examples/changes.log
@@ -35,8 +39,8 @@ files=(
   usr/share/doc/korven/examples/marked.idx
   usr/share/doc/korven/examples/newer.idx
   usr/share/doc/korven/examples/older.idx
-  usr/share/man/man1/korsweep.1
-  usr/share/man/man1/korven.1
+  usr/share/man/man1/korsweep.1.gz
+  usr/share/man/man1/korven.1.gz
 )
 
 DESTDIR=$stage/root cmake --install "$build" --prefix /usr >/dev/null
@@ -56,8 +60,12 @@ cmp -s changes.log "$examples/changes.log" || fail "korven's log is not examples
 cmp -s clean.idx "$examples/cleaned.idx" || fail "korsweep's output is not examples/cleaned.idx"
 
 # The installed guide and manual pages, with the installed programs and examples.
+for page in korven.1 korsweep.1; do
+  gzip -dc "$usr/share/man/man1/$page.gz" >"$stage/$page" || fail "$page.gz is no gzip file"
+  cmp -s "$stage/$page" "$here/../doc/$page" || fail "$page.gz does not hold doc/$page"
+done
 bash "$here/doc_examples_test.sh" "$usr/bin" "$examples" "$usr/share/doc/korven/READ.ME" \
-  "$usr/share/man/man1/korven.1" "$usr/share/man/man1/korsweep.1" >/dev/null ||
+  "$stage/korven.1" "$stage/korsweep.1" >/dev/null ||
   fail "the installed guide's examples differ"
 
 # The completion offers both programs' options, and file names.
@@ -89,4 +97,23 @@ listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sor
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "the .deb depends on: $depends"
 [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "the .deb has no description"
-echo "installed, run and packaged"
+maintainer=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ $(dpkg-deb -f "$deb" Maintainer) == "$maintainer" && -n $maintainer ]] ||
+  fail "the .deb's maintainer is $(dpkg-deb -f "$deb" Maintainer), not KORVEN_MAINTAINER's $maintainer"
+
+if ! command -v lintian >/dev/null && [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+  echo "install test: installing lintian with apt-get, to check the .deb" >&2
+  { apt-get update -qq && apt-get install -y -qq lintian; } >/dev/null 2>&1 || true
+fi
+if ! command -v lintian >/dev/null; then
+  echo "install test: lintian is not installed (package lintian), the .deb is not checked" >&2
+  exit 77
+fi
+# Every error and warning counts, but for those about the maintainer's address: its default is
+# a placeholder, which whoever builds the package replaces (-DKORVEN_MAINTAINER=...).
+said=$(lintian --no-cfg --fail-on none "$deb" 2>"$stage/lintian.err") ||
+  fail "lintian could not check the .deb:"$'\n'"$(cat "$stage/lintian.err")"
+tags=$(grep -E '^[EW]: ' <<<"$said" |
+  grep -vE '^[EW]: [^ ]+ (bogus-mail-host|bogus-mail-host-in-debian-changelog|mail-address-[a-z-]+|maintainer-address-[a-z-]+) ' || true)
+[[ -z $tags ]] || fail "lintian says:"$'\n'"$tags"
+echo "installed, run, packaged and judged by lintian"

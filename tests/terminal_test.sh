@@ -4,7 +4,10 @@
 # characters, and no escape byte at all with TERM=dumb, TERM unset or a pipe.
 #   tests/terminal_test.sh KORVEN KORSWEEP
 # Exit status 77 (skipped) with the reason when tmux is missing or cannot run here.
+# Every wait is for an event (a command's end, a row drawn in full) and ends at one deadline
+# for the whole test, so that a slow or loaded machine only makes it take longer.
 set -euo pipefail
+deadline=$((SECONDS + ${TERMINAL_TEST_SECONDS:-600}))
 korven=$(realpath "$1")
 korsweep=$(realpath "$2")
 examples=$(realpath "$(dirname "$0")/../examples")
@@ -20,6 +23,16 @@ cd "$work"
 fail() {
   echo "terminal test: $*" >&2
   exit 1
+}
+
+# Waits until the command given holds; past the deadline the test fails with $1.
+wait_until() {
+  local what=$1
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what"
+    sleep 0.02
+  done
 }
 
 # An escape byte that reached a stream that is no terminal.
@@ -39,31 +52,32 @@ if ! command -v tmux >/dev/null; then
   exit 77
 fi
 tmux() { command tmux -S "$sock" -f /dev/null "$@"; }
-if ! tmux new-session -d -s probe -x 80 -y 50 'sleep 60' 2>"$work/tmux.err"; then
+if ! tmux new-session -d -s probe -x 80 -y 50 'sleep 100000' 2>"$work/tmux.err"; then
   echo "terminal test: tmux cannot start here: $(cat "$work/tmux.err")" >&2
   exit 77
 fi
 
 # Starts a pane named $1 running the command $2 once the test says "go"; the pane then writes
-# the command's exit status. The bytes written to the pane are kept in $1.raw.
+# the command's exit status and says "done-$1". The bytes written to the pane are kept in $1.raw.
 start() {
   local name=$1 command=$2
   tmux new-session -d -s "$name" -x 80 -y 50 \
-    "tmux -S '$sock' wait-for go-$name; $command; echo \"exit \$?\"; sleep 60"
+    "tmux -S '$sock' wait-for go-$name; $command; echo \"exit \$?\"; tmux -S '$sock' wait-for -S done-$name; sleep 100000"
   tmux pipe-pane -t "$name" -o "cat >'$work/$name.raw'"
   tmux wait-for -S "go-$name"
 }
 
-# Waits until the pane has shown the exit status.
+# The exit status line stands on the screen and, whole, in the bytes the pane got.
+shown_exit() {
+  grep -qaE $'^exit [0-9]+\r?$' "$1.raw" 2>/dev/null && screen "$1" | grep -qE '^exit [0-9]+$'
+}
+
+# Waits until the command has ended and the pane has shown its exit status.
 finish() {
-  local tries
-  for ((tries = 0; tries < 200; tries++)); do
-    if grep -qa '^exit [0-9]*' "$1.raw" 2>/dev/null && screen "$1" | grep -q '^exit [0-9]*$'; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "$1: the command did not end: $(screen "$1")"
+  local left=$((deadline - SECONDS))
+  ((left > 0)) && timeout "$left" tmux -S "$sock" wait-for "done-$1" ||
+    fail "$1: the command did not end: $(screen "$1")"
+  wait_until "$1: the exit status is not shown: $(screen "$1")" shown_exit "$1"
 }
 
 # The screen as text, without the empty rows at its bottom.
@@ -104,24 +118,27 @@ exec 3<>merged.idx
 start large "printf 'a prompt'; '$korven' old.idx new.idx merged.idx"
 head=$'\nKORVEN FTP-index analyzer program, version 2.1\n\nPerforming pass 1 (read pass):\nOLD.IDX: done.\nNEW.IDX: done.\nComparing directory lists ... 2 differences encountered.\nPerforming pass 2 (read/write pass):'
 # Each 64 KiB taken lets the run go on until the FIFO is full again; the first progress row
-# after such a wait reaches the screen at once. Three different rows must be seen, each alone
-# on the row under the pass line.
+# after such a wait reaches the screen at once, as the last one shown was shown longer ago
+# than the console's interval between rows. Three different rows must be seen, each alone on
+# the row under the pass line; a row the terminal has drawn in part is waited out.
 rows=()
-for ((chunk = 0; chunk < 12 && ${#rows[@]} < 3; chunk++)); do
-  head -c 65536 <&3 >/dev/null
-  for ((tries = 0; tries < 20; tries++)); do
-    sleep 0.05
-    now=$(screen large)
-    row=${now#"$head"$'\n'}
-    [[ $now == "$head" || $now == "$head"$'\n'/PUB/DIR[0-9][0-9][0-9] ]] ||
-      fail "during the merge pass the screen shows"$'\n'"$now"
-    if [[ $now != "$head" && $row != "${rows[*]: -1}" ]]; then
-      rows+=("$row")
-      break
-    fi
-  done
+new_row() {
+  local now row
+  now=$(screen large)
+  row=${now#"$head"$'\n'}
+  [[ $now == "$head" ]] && return 1
+  # A row drawn in full, or in part: a beginning of "/PUB/DIR" and three digits.
+  [[ $now == "$head"$'\n'* && /PUB/DIR999 == "${row//[0-9]/9}"* ]] ||
+    fail "during the merge pass the screen shows"$'\n'"$now"
+  [[ $row == /PUB/DIR[0-9][0-9][0-9] && $row != "${rows[*]: -1}" ]] || return 1
+  rows+=("$row")
+}
+for ((chunk = 0; chunk < 3; chunk++)); do
+  sleep 0.2
+  timeout "$((deadline - SECONDS))" head -c 65536 <&3 >/dev/null ||
+    fail "the run wrote no more of its new index: $(screen large)"
+  wait_until "the progress rows seen: ${rows[*]}; the screen shows: $(screen large)" new_row
 done
-((${#rows[@]} == 3)) || fail "the progress rows seen: ${rows[*]}"
 cat <&3 >/dev/null &
 drain=$!
 finish large
