@@ -172,12 +172,4 @@ const char* findLineEnd(const char* at, const char* limit) {
 #endif
 }
 
-bool scanRunsHere(RunScan kind) {
-#if defined(KORSWEEP_X86)
-  return kind != RunScan::Avx2 || hasAvx2();
-#else
-  return kind == RunScan::Plain || kind == RunScan::Best;
-#endif
-}
-
 }  // namespace korsweep
