@@ -25,6 +25,7 @@ files=(
   usr/share/doc/korven/changelog.gz
   usr/share/doc/korven/copyright
   usr/share/doc/korven/examples/area.idx
+  usr/share/doc/korven/examples/cdrom.awk
   usr/share/doc/korven/examples/cdrom.txt
   usr/share/doc/korven/examples/changes.log
   usr/share/doc/korven/examples/cleaned.idx
