@@ -410,14 +410,13 @@ int notEnoughMemoryToStart(Disk& disk) {
   return 1;
 }
 
-int runComparer(int argc, char** argv, Disk& disk, bool straightforwardMatching) {
+int runComparer(int argc, char** argv, Disk& disk, const WideScan& scan) {
   std::unique_ptr<Comparer> run;
   try {
-    run = std::make_unique<Comparer>(disk, widestScan());
+    run = std::make_unique<Comparer>(disk, scan);
   } catch (const std::bad_alloc&) {
     return notEnoughMemoryToStart(disk);
   }
-  run->merge.straightforwardMatching = straightforwardMatching;
   run->standardOutput.attach(disk.standardOutput());
   run->standardOutput.useBareLineFeeds(true);
   int status;

@@ -111,8 +111,7 @@ struct RunOutcome {
 };
 
 RunOutcome run(const std::string& older, const std::string& newer,
-               const std::vector<std::string>& options, const std::string& format,
-               bool straightforward) {
+               const std::vector<std::string>& options, const std::string& format, bool reference) {
   MemoryDisk disk;
   disk.files["old"] = older;
   disk.files["new"] = newer;
@@ -124,7 +123,8 @@ RunOutcome run(const std::string& older, const std::string& newer,
   }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  int status = runComparer(static_cast<int>(argv.size()), argv.data(), disk, straightforward);
+  int status = runComparer(static_cast<int>(argv.size()), argv.data(), disk,
+                           reference ? scanOfWidth(ScanWidth::Plain) : widestScan());
   return {status, disk.output, disk.files["out"], disk.files["log"]};
 }
 

@@ -43,6 +43,7 @@ struct FileMatching {
   NewerLines& newer;
   uint32_t olderCount;
   OlderNames* olderNames = nullptr;
+  LineHints newerHints = {};
   const char* set = context.reading.options.SpecialCharacterSet;
   MarkTable marks{set};
   uint32_t newFilesHere = 0;
@@ -83,7 +84,8 @@ struct FileMatching {
   uint32_t passCommentBlock(uint32_t i, uint32_t count, bool copy) {
     for (; i < count; ++i) {
       std::string_view line = newer.next();
-      LineKind kind = classifyLine(context.reading.classifier, line, context.reading.name);
+      LineKind kind =
+          classifyLine(context.reading.classifier, line, context.reading.name, newerHints);
       followFormat();
       newer.classified(line);
       if (copy) context.newIndex.writeLine(line);
@@ -173,7 +175,7 @@ struct FileMatching {
         continue;
       }
       reading.line = text;
-      LineKind kind = reading.classify();
+      LineKind kind = reading.classify(newerHints);
       followFormat();
       if (kind == CommentStart) {
         index.writeLine(reading.text());
@@ -193,18 +195,17 @@ struct FileMatching {
 // HACKING.md.
 template <class NewerLines>
 int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uint32_t olderCount,
-              const LoadedNames* loaded) {
+              const LoadedNames* loaded, LineHints newerHints) {
+  // With the plain scans, the reference a run is held against, the straightforward search.
+  if (context.reading.classifier.scan.plain()) {
+    FileMatching<NewerLines> matching{context, newer, olderCount};
+    return matching.run(newerCount);
+  }
   OlderNames& olderNames = context.olderNames;
-  bool cached = !context.straightforwardMatching;
-  FileMatching<NewerLines> matching{context, newer, olderCount, cached ? &olderNames : nullptr};
-  LineClassifier& classifier = context.reading.classifier;
-  if (cached) olderNames.build(classifier, context.olderLines, olderCount, matching.marks, loaded);
-  // Under a keyword format the cached search classifies no older line while it runs: only the
-  // newer ones, as read.
-  classifier.plainLinesHoldNoKeyword = cached && context.newerLinesHoldNoKeyword;
-  int status = matching.run(newerCount);
-  classifier.plainLinesHoldNoKeyword = false;
-  return status;
+  FileMatching<NewerLines> matching{context, newer, olderCount, &olderNames, newerHints};
+  olderNames.build(context.reading.classifier, context.olderLines, olderCount, matching.marks,
+                   loaded);
+  return matching.run(newerCount);
 }
 
 }  // namespace
@@ -218,13 +219,13 @@ int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32
 int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
                const LoadedNames* loaded) {
   BlockLines newer{context.newerLines};
-  return matchWith(context, newer, newerCount, olderCount, loaded);
+  return matchWith(context, newer, newerCount, olderCount, loaded, {});
 }
 
 int matchFiles(MergeContext& context, InputFile& newerIndex, uint32_t newerCount,
-               uint32_t olderCount, const LoadedNames* loaded) {
+               uint32_t olderCount, const LoadedNames* loaded, LineHints newerHints) {
   FileLines newer{newerIndex};
-  return matchWith(context, newer, newerCount, olderCount, loaded);
+  return matchWith(context, newer, newerCount, olderCount, loaded, newerHints);
 }
 
 }  // namespace korven

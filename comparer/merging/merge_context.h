@@ -31,10 +31,6 @@ struct MergeContext {
   Name currentDirectoryName = {};
   LoadedNames loadedNames = {};
   OlderNames olderNames = {};  // the matcher's table, kept from directory to directory
-  // Only tests set it: every directory through the plain search, to compare whole runs.
-  bool straightforwardMatching = false;
-  // The newer lines being matched hold no keyword of the format where plain (see DirectoryFlag).
-  bool newerLinesHoldNoKeyword = false;
 };
 
 // A line that continues the description above it; with no continuation character, none does.

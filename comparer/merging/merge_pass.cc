@@ -37,19 +37,18 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
   older.clearState();
   older.seek(counterpart.headerPosition + static_cast<int64_t>(counterpart.headerLength));
   // Where the read pass found no plain line with a keyword of the format, the lines are
-  // classified without looking for one; the plain search for tests looks everywhere.
-  LineClassifier& classifier = context.reading.classifier;
-  bool keyworded = classifier.active == HeaderFormat::DirectoryKeyword ||
-                   classifier.active == HeaderFormat::AreaKeyword;
-  bool trusted = keyworded && !context.straightforwardMatching;
-  classifier.plainLinesHoldNoKeyword = trusted && (counterpart.flags & noKeywordLines) != 0;
+  // classified without looking for one.
+  HeaderFormat format = context.reading.classifier.active;
+  bool keyworded = format == HeaderFormat::DirectoryKeyword || format == HeaderFormat::AreaKeyword;
+  LineHints olderHints{.plainLinesHoldNoKeyword =
+                           keyworded && (counterpart.flags & noKeywordLines) != 0};
+  LineHints newerHints{.plainLinesHoldNoKeyword =
+                           keyworded && (record.flags & noKeywordLines) != 0};
   LoadedNames& loadedNames = context.loadedNames;
-  uint32_t loadedCount = loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames);
-  classifier.plainLinesHoldNoKeyword = false;
+  uint32_t loadedCount =
+      loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames, olderHints);
   // The newer lines are read as they are matched, from where the header block ended.
-  context.newerLinesHoldNoKeyword = trusted && (record.flags & noKeywordLines) != 0;
-  matchFiles(context, newer, record.lineCount, loadedCount, &loadedNames);
-  context.newerLinesHoldNoKeyword = false;
+  matchFiles(context, newer, record.lineCount, loadedCount, &loadedNames, newerHints);
   writeDeletedFiles(context, loadedCount);
 }
 

@@ -3,7 +3,7 @@
 namespace korven {
 
 uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t lineCount,
-                            LoadedNames* names) {
+                            LoadedNames* names, LineHints hints) {
   ReadingContext& reading = context.reading;
   LineBlock& lines = context.olderLines;
   lines.clear();
@@ -17,7 +17,7 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
     // it a line reads as empty.
     if (!reading.readLine(older)) older.fail(InputFile::kChanged);
     if (inComment) {
-      inComment = reading.classify() != CommentEnd;
+      inComment = reading.classify(hints) != CommentEnd;
       continue;
     }
     if (reading.line.empty()) continue;
@@ -25,7 +25,7 @@ uint32_t loadOlderDirectory(MergeContext& context, InputFile& older, uint32_t li
     // A line that begins with the marker loses it: the kept text is then not the one classified.
     bool marked = beginsWithNewFileMarker(reading.line);
     HeaderFormat before = reading.classifier.active;
-    LineKind kind = reading.classify();
+    LineKind kind = reading.classify(hints);
     if (kind == CommentStart || kind == NoCopyCommentStart) {
       inComment = true;
       continue;

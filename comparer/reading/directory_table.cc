@@ -132,16 +132,12 @@ struct ReadPass {
 
   // After the first header, a plain file line's name is of no use to the pass.
   int rest() {
-    LineClassifier& classifier = context.classifier;
-    classifier.plainLineNames = false;
-    int status = 0;
+    const LineHints hints{.plainFileNamesUnused = true};
     for (;;) {
       int64_t position = input.position();
-      if (!readLine()) break;
-      if ((status = onLine(context.classify(), position)) != 0) break;
+      if (!readLine()) return 0;
+      if (int status = onLine(context.classify(hints), position)) return status;
     }
-    classifier.plainLineNames = true;
-    return status;
   }
 
   int run() {

@@ -133,8 +133,8 @@ struct PlainLine {
   size_t length;
 };
 
-bool isPlain(std::string_view line, PlainLine& plain, bool shortcut) {
-  if (!shortcut || (!line.empty() && (line[0] == '#' || line[0] == '*'))) return false;
+bool isPlain(const WideScan& scan, std::string_view line, PlainLine& plain) {
+  if (scan.plain() || (!line.empty() && (line[0] == '#' || line[0] == '*'))) return false;
   std::string_view ruled = ruledPart(line);
   plain = {ruled.data(), ruled.size()};
   return true;
@@ -166,24 +166,26 @@ LineKind classifyPlainUnnamed(const PlainLine& plain, Name& name) {
 }
 
 // The directory-keyword and area-keyword classifiers; a classifier, when given, counts the plain
-// lines that held the keyword and may say that none does. Inlined into the dispatch, as its
-// plain-line path runs for nearly every line.
-__attribute__((always_inline)) inline LineKind classifyKeyworded(
-    const WideScan& scan, LineClassifier* classifier, HeaderFormat format, std::string_view line,
-    Name& name, bool plainLineShortcut, bool plainLineNames);
+// lines that held the keyword. Inlined into the dispatch, as its plain-line path runs for nearly
+// every line.
+__attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan& scan,
+                                                                 LineClassifier* classifier,
+                                                                 HeaderFormat format,
+                                                                 std::string_view line, Name& name,
+                                                                 LineHints hints);
 
 }  // namespace
 
-LineKind LineClassifier::operator()(std::string_view line, Name& name) {
+LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints hints) {
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyKeyworded(scan, this, active, line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::ColonForm:
-      return classifyColonForm(scan, line, name, plainLineShortcut);
+      return classifyColonForm(scan, line, name);
     case HeaderFormat::AreaKeyword:
-      return classifyKeyworded(scan, this, active, line, name, plainLineShortcut, plainLineNames);
+      return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
   }
@@ -193,7 +195,7 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name) {
 // The first header recognised here fixes the format for the rest of the run.
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name) {
   PlainLine plain;
-  if (isPlain(line, plain, classifier.plainLineShortcut)) {
+  if (isPlain(classifier.scan, line, plain)) {
     if (!holdsIgnoringCase(classifier.scan, plain, kDirectoryKeyword, kDirectoryKeywordLength) &&
         !holdsIgnoringCase(classifier.scan, plain, kAreaKeyword, kAreaKeywordLength)) {
       Token first;
@@ -228,9 +230,8 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, N
 }
 
 LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
-                                  bool plainLineShortcut, bool plainLineNames) {
-  return classifyKeyworded(scan, nullptr, HeaderFormat::DirectoryKeyword, line, name,
-                           plainLineShortcut, plainLineNames);
+                                  LineHints hints) {
+  return classifyKeyworded(scan, nullptr, HeaderFormat::DirectoryKeyword, line, name, hints);
 }
 
 namespace {
@@ -239,8 +240,8 @@ namespace {
 // keyword formats, as nearly every line of the merge pass comes here.
 __attribute__((always_inline)) inline LineKind classifyPlainWithoutKeyword(const PlainLine& plain,
                                                                            Name& name,
-                                                                           bool plainLineNames) {
-  if (!plainLineNames) return classifyPlainUnnamed(plain, name);
+                                                                           LineHints hints) {
+  if (hints.plainFileNamesUnused) return classifyPlainUnnamed(plain, name);
   Token first;
   return classifyPlainByFirstToken(plain, name, first);
 }
@@ -265,24 +266,24 @@ __attribute__((noinline)) LineKind classifyDirectoryKeywordAfterPlain(const Wide
 __attribute__((noinline)) LineKind classifyAreaKeywordAfterPlain(const WideScan& scan,
                                                                  std::string_view line, Name& name);
 
-__attribute__((always_inline)) inline LineKind classifyKeyworded(
-    const WideScan& scan, LineClassifier* classifier, HeaderFormat format, std::string_view line,
-    Name& name, bool plainLineShortcut, bool plainLineNames) {
+__attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan& scan,
+                                                                 LineClassifier* classifier,
+                                                                 HeaderFormat format,
+                                                                 std::string_view line, Name& name,
+                                                                 LineHints hints) {
   bool area = format == HeaderFormat::AreaKeyword;
   PlainLine plain;
-  if (isPlain(line, plain, plainLineShortcut)) {
-    if (classifier != nullptr && classifier->plainLinesHoldNoKeyword) {
-      return classifyPlainWithoutKeyword(plain, name, plainLineNames);
-    }
+  if (isPlain(scan, line, plain)) {
+    if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
     bool holds = area ? holdsIgnoringCase(scan, plain, kAreaKeyword, kAreaKeywordLength)
                       : holdsIgnoringCase(scan, plain, kDirectoryKeyword, kDirectoryKeywordLength);
     if (!holds) {
       // The read pass's usual line, which begins with its first token, without a call.
-      if (!plainLineNames && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
+      if (hints.plainFileNamesUnused && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
         name.clear();
         return FileLine;
       }
-      return classifyPlainWithoutKeyword(plain, name, plainLineNames);
+      return classifyPlainWithoutKeyword(plain, name, hints);
     }
     if (classifier != nullptr) ++classifier->plainKeywordLines;
   }
@@ -292,10 +293,9 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(
 
 }  // namespace
 
-LineKind classifyColonForm(const WideScan&, std::string_view line, Name& name,
-                           bool plainLineShortcut) {
+LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name) {
   PlainLine plain;
-  if (isPlain(line, plain, plainLineShortcut)) {
+  if (isPlain(scan, line, plain)) {
     Token first;
     if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
     return hasColonAsSecondToken(plain.text, plain.text + plain.length) ? DirectoryHeader
@@ -309,9 +309,8 @@ LineKind classifyColonForm(const WideScan&, std::string_view line, Name& name,
 }
 
 LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
-                             bool plainLineShortcut, bool plainLineNames) {
-  return classifyKeyworded(scan, nullptr, HeaderFormat::AreaKeyword, line, name, plainLineShortcut,
-                           plainLineNames);
+                             LineHints hints) {
+  return classifyKeyworded(scan, nullptr, HeaderFormat::AreaKeyword, line, name, hints);
 }
 
 namespace {

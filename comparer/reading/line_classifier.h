@@ -20,31 +20,34 @@ struct HeaderPattern {
   int16_t suffixLength = 0;
 };
 
+// What a caller knows of the lines it classifies, so that the classifier can leave steps out: a
+// hint changes no kind and no name that the caller looks at.
+struct LineHints {
+  // The names of plain file lines are not looked at (the read pass wants kinds, and no name but a
+  // header's); a format whose headers can be plain lines names them all the same.
+  bool plainFileNamesUnused = false;
+  // The plain lines hold no keyword of the format (the read pass found none in their directory):
+  // the search for it is left out.
+  bool plainLinesHoldNoKeyword = false;
+};
+
 struct LineClassifier {
   explicit LineClassifier(const WideScan& scan, HeaderFormat active = HeaderFormat::AutoDetect,
                           const HeaderPattern& pattern = {})
       : scan(scan), active(active), pattern(pattern) {}
 
-  // The run's scans, which plain lines are looked at with.
+  // The run's scans, which plain lines are looked at with. With the plain ones, the reference,
+  // every line goes through the full steps: plain lines take no shortcut.
   WideScan scan;
   HeaderFormat active;
   HeaderPattern pattern;
-  // Plain lines are named from their first token without the working copy; only tests turn
-  // this off, to hold the shortcut against the full steps.
-  bool plainLineShortcut = true;
-  // Whether plain file lines get their names. The read pass, which looks at kinds and at no name
-  // but a header's, turns it off; a format whose headers can be plain lines names them all.
-  bool plainLineNames = true;
   // The plain lines so far that held a keyword of the format: the read pass tells from it which
   // directories have none.
   uint64_t plainKeywordLines = 0;
-  // Set while the lines to classify are known to hold no keyword when plain (the read pass found
-  // none in their directory): the search for it is left out.
-  bool plainLinesHoldNoKeyword = false;
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
   // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
-  LineKind operator()(std::string_view line, Name& name);
+  LineKind operator()(std::string_view line, Name& name, LineHints hints = {});
 };
 
 inline bool beginsWithNewFileMarker(std::string_view line) {
@@ -53,19 +56,19 @@ inline bool beginsWithNewFileMarker(std::string_view line) {
 
 // Classifies line, which then loses a leading "**NEW** ": the view moves past it, the rest of the
 // line keeps its case. Every classifier removes the marker; no directive begins with it.
-inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name) {
-  LineKind kind = classifier(line, name);
+inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name,
+                             LineHints hints = {}) {
+  LineKind kind = classifier(line, name, hints);
   if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
   return kind;
 }
 
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);
 LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
-                                  bool plainLineShortcut = true, bool plainLineNames = true);
-LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name,
-                           bool plainLineShortcut = true);
+                                  LineHints hints = {});
+LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name);
 LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
-                             bool plainLineShortcut = true, bool plainLineNames = true);
+                             LineHints hints = {});
 LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name);
 
 }  // namespace korven

@@ -83,8 +83,9 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       LineKind kinds[2];
       HeaderFormat after[2];
       for (int way = 0; way < 2; ++way) {
-        LineClassifier classifier{widestScan(), format, pattern};
-        classifier.plainLineShortcut = way == 0;
+        // The plain scans take the full steps.
+        LineClassifier classifier{way == 0 ? widestScan() : scanOfWidth(ScanWidth::Plain), format,
+                                  pattern};
         names[way].assign(std::string(kMaxNameLength, 'Q'));
         kinds[way] = classifier(text, names[way]);
         after[way] = classifier.active;
@@ -94,10 +95,10 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       ASSERT_EQ(after[0], after[1]) << text;
       // Without the names of plain file lines: the same kind and format, and every other name.
       LineClassifier unnamed{widestScan(), format, pattern};
-      unnamed.plainLineNames = false;
       Name name;
       name.assign(std::string(kMaxNameLength, 'Q'));
-      ASSERT_EQ(unnamed(text, name), kinds[0]) << text << " format " << static_cast<int>(format);
+      ASSERT_EQ(unnamed(text, name, {.plainFileNamesUnused = true}), kinds[0])
+          << text << " format " << static_cast<int>(format);
       ASSERT_EQ(unnamed.active, after[0]) << text;
       if (kinds[0] != FileLine || !name.empty()) {
         ASSERT_EQ(name.view(), names[0].view()) << text;
