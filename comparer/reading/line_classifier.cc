@@ -154,7 +154,7 @@ LineKind classifyPlainByFirstToken(const PlainLine& plain, Name& name, Token& fi
   if (!first) return Blank;
   size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
   copyUpper(name.text, first.text, length, end);
-  name.length = static_cast<uint8_t>(length);
+  name.length = length;
   return FileLine;
 }
 
@@ -188,6 +188,8 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints
       return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::UserPattern:
       return classifyUserPattern(pattern, line, name);
+    case HeaderFormat::Listing:
+      return classifyListing(listingMarks, line, name);
   }
   return classifyAutoDetect(*this, line, name);
 }
@@ -350,6 +352,17 @@ LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line
     }
   }
   return classifyByFirstToken(work, name);
+}
+
+LineKind classifyListing(const ListingMarks& marks, std::string_view line, Name& name) {
+  ListingEntry entry;
+  LineKind kind = classifyListingLine(line, marks, entry);
+  if (entry.name.empty()) {
+    name.clear();
+  } else {
+    name.refer(entry.name);
+  }
+  return kind;
 }
 
 }  // namespace korven

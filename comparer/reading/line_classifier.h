@@ -6,11 +6,20 @@
 #include <string_view>
 
 #include "comparer/files/wide_scan.h"
+#include "comparer/reading/listing_classifier.h"
 #include "comparer/reading/markup.h"
 
 namespace korven {
 
-enum class HeaderFormat { AutoDetect, DirectoryKeyword, ColonForm, AreaKeyword, UserPattern };
+// Listing: the lines of ls -lR listings (--ls), for the whole run.
+enum class HeaderFormat {
+  AutoDetect,
+  DirectoryKeyword,
+  ColonForm,
+  AreaKeyword,
+  UserPattern,
+  Listing
+};
 
 // The user's header format: a header begins with the prefix and holds the suffix after the name.
 struct HeaderPattern {
@@ -41,13 +50,20 @@ struct LineClassifier {
   WideScan scan;
   HeaderFormat active;
   HeaderPattern pattern;
+  ListingMarks listingMarks;  // under Listing: what may stand before an entry's mode
   // The plain lines so far that held a keyword of the format: the read pass tells from it which
   // directories have none.
   uint64_t plainKeywordLines = 0;
 
-  // What line is, from its first kRuleLength characters, and its name, in capitals, in name.
+  // What line is, from its first kRuleLength characters, and its name, in capitals, in name;
+  // a listing's line from all of it, and its name whole and as it stands.
   // The line is not changed here: classifyLine() takes a leading "**NEW** " off it.
   LineKind operator()(std::string_view line, Name& name, LineHints hints = {});
+  // For --ls, before any line is read: the listing classifier for the whole run.
+  void useListing(const char* specialCharacterSet) {
+    active = HeaderFormat::Listing;
+    listingMarks = ListingMarks(specialCharacterSet);
+  }
 };
 
 inline bool beginsWithNewFileMarker(std::string_view line) {
@@ -70,5 +86,7 @@ LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& na
 LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
                              LineHints hints = {});
 LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name);
+// A listing's line; an entry's or header's name whole, a view of line.
+LineKind classifyListing(const ListingMarks& marks, std::string_view line, Name& name);
 
 }  // namespace korven

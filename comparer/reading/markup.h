@@ -27,19 +27,41 @@ constexpr size_t kNameCapacity = 51;
 constexpr size_t kMaxNameLength = kNameCapacity - 1;
 
 // A name of a file or a directory: its length says where it ends, so a NUL is a character of it
-// like any other, and the bytes after it mean nothing.
+// like any other, and the bytes after it mean nothing. It lies in text, at most kMaxNameLength
+// characters; a listing's name is taken whole instead, and lies in the line it stands in, valid
+// as long as that line is.
 struct Name {
   char text[kNameCapacity] = {};
-  uint8_t length = 0;
+  size_t length = 0;
+  const char* data = text;  // text, or a listing's line
 
-  std::string_view view() const { return {text, length}; }
+  Name() = default;
+  Name(const Name& other) { *this = other; }
+  Name& operator=(const Name& other) {
+    std::memcpy(text, other.text, sizeof text);
+    length = other.length;
+    data = other.data == other.text ? text : other.data;
+    return *this;
+  }
+
+  std::string_view view() const { return {data, length}; }
   operator std::string_view() const { return view(); }
   bool empty() const { return length == 0; }
-  void clear() { length = 0; }
+  // Empty, and held in text again.
+  void clear() {
+    length = 0;
+    data = text;
+  }
   // The first kMaxNameLength characters of from.
   void assign(std::string_view from) {
-    length = static_cast<uint8_t>(from.size() < kMaxNameLength ? from.size() : kMaxNameLength);
+    data = text;
+    length = from.size() < kMaxNameLength ? from.size() : kMaxNameLength;
     if (length != 0) std::memmove(text, from.data(), length);
+  }
+  // The whole of a listing's name, where it stands.
+  void refer(std::string_view from) {
+    data = from.data();
+    length = from.size();
   }
 };
 

@@ -1,0 +1,260 @@
+#include "comparer/reading/listing_classifier.h"
+
+#include <cstring>
+
+#include "comparer/reading/tokens.h"
+
+namespace korven {
+
+namespace {
+
+constexpr size_t kModeLength = 10;
+constexpr std::string_view kLinkArrow = " -> ";
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isType(char c) {
+  return c != '\0' && std::strchr("-bcdlpsDCMnPw?", c) != nullptr;
+}
+
+bool isPermission(char c) {
+  return c != '\0' && std::strchr("-rwxsStTlL?", c) != nullptr;
+}
+
+bool isModeSuffix(char c) {
+  return c == '+' || c == '.' || c == '@';
+}
+
+std::string_view textOf(const Token& token) {
+  return {token.text, token.length};
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+// The value of exactly count digits at text, or -1.
+int digits(std::string_view text, size_t count) {
+  if (text.size() < count) return -1;
+  int value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!isDigit(text[i])) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// 1 to 12 for a month's name in any case, else 0.
+int monthOf(std::string_view text) {
+  static constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  if (text.size() != 3) return 0;
+  for (int month = 0; month < 12; ++month) {
+    if (equalsIgnoringCase(text.data(), kMonths + 3 * month, 3)) return month + 1;
+  }
+  return 0;
+}
+
+int dayOf(std::string_view text) {
+  if (text.empty() || text.size() > 2 || !allDigits(text)) return 0;
+  int day = text.size() == 1 ? text[0] - '0' : digits(text, 2);
+  return day >= 1 && day <= 31 ? day : 0;
+}
+
+int yearOf(std::string_view text) {
+  return text.size() == 4 ? digits(text, 4) : -1;
+}
+
+// "HH:MM", or with seconds "HH:MM:SS" and, when fraction allows it, ".123456789" after them:
+// hours * 60 + minutes, or -1.
+int timeOf(std::string_view text, bool seconds, bool fraction) {
+  size_t length = seconds ? 8 : 5;
+  if (text.size() < length || text[2] != ':' || (seconds && text[5] != ':')) return -1;
+  int hours = digits(text, 2);
+  int minutes = digits(text.substr(3), 2);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return -1;
+  if (seconds) {
+    int second = digits(text.substr(6), 2);
+    if (second < 0 || second > 60) return -1;  // 60: a leap second
+  }
+  if (text.size() != length) {
+    std::string_view rest = text.substr(length);
+    if (!fraction || rest.size() < 2 || rest.size() > 10 || rest[0] != '.' ||
+        !allDigits(rest.substr(1))) {
+      return -1;
+    }
+  }
+  return hours * 60 + minutes;
+}
+
+bool isZone(std::string_view text) {
+  return text.size() == 5 && (text[0] == '+' || text[0] == '-') && digits(text.substr(1), 4) >= 0;
+}
+
+// "MM-DD" at text: month and day, or false.
+bool readMonthDay(std::string_view text, ListingDate& date) {
+  if (text.size() != 5 || text[2] != '-') return false;
+  int month = digits(text, 2);
+  int day = digits(text.substr(3), 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  date.month = month;
+  date.day = day;
+  return true;
+}
+
+// A date that begins at field, in one of the four forms ls writes; last becomes its last field.
+bool readDate(const Token& field, const char* end, ListingDate& date, Token& last) {
+  date = ListingDate{};
+  std::string_view text = textOf(field);
+  if (int month = monthOf(text)) {
+    // ls's default ("Nov 12  1997", "Jul 12 04:44") or -T ("Jul 12 04:44:09 2000").
+    Token day = nextToken(field, end);
+    date.month = month;
+    date.day = dayOf(textOf(day));
+    if (date.day == 0) return false;
+    Token third = nextToken(day, end);
+    if ((date.minutes = timeOf(textOf(third), false, false)) >= 0 ||
+        (date.year = yearOf(textOf(third))) >= 0) {
+      last = third;
+      return true;
+    }
+    Token year = nextToken(third, end);
+    date.minutes = timeOf(textOf(third), true, false);
+    date.year = yearOf(textOf(year));
+    last = year;
+    return date.minutes >= 0 && date.year >= 0;
+  }
+  if (text.size() == 10 && text[4] == '-') {
+    // ISO: "2000-07-12", then a time when one follows, then a zone when one follows that.
+    date.year = yearOf(text.substr(0, 4));
+    if (date.year < 0 || !readMonthDay(text.substr(5), date)) return false;
+    last = field;
+    Token time = nextToken(field, end);
+    std::string_view timeText = textOf(time);
+    date.minutes =
+        timeText.size() == 5 ? timeOf(timeText, false, false) : timeOf(timeText, true, true);
+    if (date.minutes < 0) return true;
+    last = time;
+    Token zone = nextToken(time, end);
+    if (isZone(textOf(zone))) last = zone;
+    return true;
+  }
+  // --time-style=iso for a recent file: "07-12 04:44".
+  if (!readMonthDay(text, date)) return false;
+  Token time = nextToken(field, end);
+  date.minutes = timeOf(textOf(time), false, false);
+  last = time;
+  return date.minutes >= 0;
+}
+
+bool endsInDigit(const Token& token) {
+  return token.length != 0 && isDigit(token.text[token.length - 1]);
+}
+
+bool endsInComma(const Token& token) {
+  return token.length != 0 && token.text[token.length - 1] == ',';
+}
+
+// The marks and the mode of a first token: the marks, then ten mode characters, then at most
+// one of "+.@". No permission character is one of those three, so a token that ends in one of
+// them has it as its suffix.
+bool readMode(const Token& first, const ListingMarks& marks, ListingEntry& entry) {
+  size_t modeEnd = first.length;
+  if (modeEnd != 0 && isModeSuffix(first.text[modeEnd - 1])) --modeEnd;
+  if (modeEnd < kModeLength) return false;
+  size_t markCount = modeEnd - kModeLength;
+  for (size_t i = 0; i < markCount; ++i) {
+    if (!marks.has(first.text[i])) return false;
+  }
+  const char* mode = first.text + markCount;
+  if (!isType(mode[0])) return false;
+  for (size_t i = 1; i < kModeLength; ++i) {
+    if (!isPermission(mode[i])) return false;
+  }
+  entry.marks = {first.text, markCount};
+  entry.type = mode[0];
+  return true;
+}
+
+}  // namespace
+
+ListingMarks::ListingMarks(const char* set) {
+  for (; *set != '\0'; ++set) {
+    char c = *set;
+    isMark[static_cast<unsigned char>(c)] = true;
+    if (c >= 'a' && c <= 'z') isMark[static_cast<unsigned char>(c - 32)] = true;
+    if (c >= 'A' && c <= 'Z') isMark[static_cast<unsigned char>(c + 32)] = true;
+  }
+}
+
+bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
+  entry = ListingEntry{};
+  const char* end = text.data() + text.size();
+  Token first = firstToken(text.data(), end);
+  if (!first || !readMode(first, marks, entry)) return false;
+  Token links = nextToken(first, end);
+  if (!allDigits(textOf(links))) return false;
+  // The date is the first field from the fourth on that begins one and follows a field that
+  // ends in a digit: the size, or a device's numbers.
+  Token owner = nextToken(links, end);
+  Token beforeSize = owner;
+  Token size = nextToken(owner, end);
+  if (!size) return false;
+  Token last;
+  Token field = nextToken(size, end);
+  for (; field; beforeSize = size, size = field, field = nextToken(field, end)) {
+    if (endsInDigit(size) && readDate(field, end, entry.date, last)) break;
+  }
+  if (!field) return false;
+  const char* sizeStart = size.text;
+  // "1," then "3": the major number stands in a field of its own, after the owner at least.
+  if ((entry.type == 'b' || entry.type == 'c') && beforeSize.text != owner.text &&
+      endsInComma(beforeSize)) {
+    sizeStart = beforeSize.text;
+  }
+  entry.size = {sizeStart, static_cast<size_t>(size.text + size.length - sizeStart)};
+  // ls writes one blank after the date; the name is the rest of the line.
+  const char* nameStart = last.text + last.length + 1;
+  if (nameStart >= end) return false;
+  std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
+  if (entry.type == 'l') {
+    if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
+      entry.target = name.substr(arrow + kLinkArrow.size());
+      name = name.substr(0, arrow);
+    }
+  }
+  if (name.empty()) return false;
+  entry.name = name;
+  return true;
+}
+
+LineKind classifyListingLine(std::string_view line, const ListingMarks& marks,
+                             ListingEntry& entry) {
+  entry = ListingEntry{};
+  if (LineKind directive = matchCommentDirective(line); directive != Blank) return directive;
+  constexpr size_t kNewDirectoryLength = sizeof kNewDirectoryMarker - 1;
+  if (line.size() >= kNewDirectoryLength &&
+      equalsIgnoringCase(line.data(), kNewDirectoryMarker, kNewDirectoryLength)) {
+    return NewDirectoryMarker;
+  }
+  // A new file's line, from an earlier run: the rest is an entry or names no file.
+  constexpr size_t kNewFileLength = sizeof kNewFileMarker - 1;
+  if (line.size() >= kNewFileLength && equalsIgnoringCase(line.data(), kNewFileMarker, 8)) {
+    return readListingEntry(line.substr(kNewFileLength), marks, entry) ? FileLine : Blank;
+  }
+  if (readListingEntry(line, marks, entry)) return FileLine;
+  if (line.size() >= 2 && line.back() == ':') {
+    entry = ListingEntry{};
+    entry.name = line.substr(0, line.size() - 1);
+    return DirectoryHeader;
+  }
+  entry = ListingEntry{};
+  return Blank;
+}
+
+}  // namespace korven

@@ -1,0 +1,50 @@
+// The lines of a listing as ls -lR writes it: entries, whose name is the last field, headers
+// ("pub/games:"), and every other line, which names no file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "comparer/reading/markup.h"
+
+namespace korven {
+
+// The characters that may stand before an entry's mode as marks: those of the
+// SpecialCharacterSet, a letter in either case.
+struct ListingMarks {
+  bool isMark[256] = {};
+
+  ListingMarks() = default;
+  explicit ListingMarks(const char* set);
+  bool has(char c) const { return isMark[static_cast<unsigned char>(c)]; }
+};
+
+// An entry's date as far as it is written: ls writes a time of day for a recent file and the
+// year for an older one.
+struct ListingDate {
+  int month = 0;     // 1 to 12
+  int day = 0;       // 1 to 31
+  int year = -1;     // -1: not written
+  int minutes = -1;  // hours * 60 + minutes; -1: no time written
+};
+
+// The parts of an entry, each a view of the line it was read from.
+struct ListingEntry {
+  std::string_view marks;  // before the mode, as they stand
+  char type = 0;           // the mode's first character
+  std::string_view size;   // the size, or a device's numbers ("1, 3", "1,3") from first to last
+  ListingDate date;
+  std::string_view name;    // whole, blanks included
+  std::string_view target;  // of a link (type l): what follows the first " -> "
+};
+
+// Whether text (a line, or what follows a "**NEW** " marker) is an entry; if so its parts.
+bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry);
+
+// What a line of a listing is: a comment directive, a new-directory marker, a FileLine (an
+// entry, "**NEW** " in front or not; entry holds its parts), a DirectoryHeader (entry.name is the
+// directory's name, the line up to its last ":"), or Blank for every other line. The whole line
+// is read, not only the part the other classifiers look at.
+LineKind classifyListingLine(std::string_view line, const ListingMarks& marks, ListingEntry& entry);
+
+}  // namespace korven
