@@ -35,9 +35,11 @@ class Disk {
  public:
   virtual ~Disk() = default;
 
-  // Each open returns a handle, or -1 and lastError() tells why.
+  // Handles are small non-negative numbers; -1 means the open failed, and lastError() why.
+  // Waits for the writer of a FIFO, as open(2) does.
   virtual int openForReading(const std::string& name) = 0;
-  // Opens the name itself, creating it or emptying it: for outputs written directly.
+  // Opens the name itself for writing, creating or emptying it: for outputs that are not
+  // written through a temporary file (devices, FIFOs, names under /dev/ or /proc/).
   virtual int openForWriting(const std::string& name) = 0;
   // Creates prefix + six random letters and digits in directory, exclusively and without
   // following a link, with the mode narrowed by the umask; name receives the whole name (see
@@ -45,21 +47,20 @@ class Disk {
   // "." is the working directory, "/" the root.
   virtual int createTemporary(const std::string& directory, const std::string& prefix,
                               unsigned mode, std::string& name) = 0;
-
-  // Bytes read, 0 at the end of the input, or -1.
+  // Bytes read, 0 at the end of the file, -1 on an error.
   virtual ssize_t read(int handle, char* buffer, std::size_t size) = 0;
   // Bytes written (at least one), or -1.
   virtual ssize_t write(int handle, const char* data, std::size_t size) = 0;
   // Flushes the file's data to the disk.
   virtual bool sync(int handle) = 0;
   virtual bool close(int handle) = 0;
-
   // Replaces `to` if it exists.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool unlink(const std::string& name) = 0;
   // Makes the renames in the directory last; "." is the working directory.
   virtual bool syncDirectory(const std::string& directory) = 0;
-  // With followLinks false, a symbolic link is described itself.
+  // With followLinks false, a symbolic link is described itself. False when the name cannot
+  // be looked at (info.exists stays false).
   virtual bool stat(const std::string& name, bool followLinks, FileInfo& info) = 0;
   virtual bool fstat(int handle, FileInfo& info) = 0;
   virtual bool readLink(const std::string& name, std::string& target) = 0;
@@ -73,7 +74,7 @@ class Disk {
   // The error number of the last operation that failed.
   virtual int lastError() = 0;
 
-  // Handles that are open from the start.
+  // Standard input and output as handles of this disk.
   virtual int standardInput() = 0;
   virtual int standardOutput() = 0;
 };

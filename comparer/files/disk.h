@@ -57,6 +57,7 @@ class Disk {
   // Bytes written (at least one), or -1.
   virtual ssize_t write(int handle, const char* data, size_t size) = 0;
   virtual bool seek(int handle, int64_t offset) = 0;
+  // Flushes the file's data to the disk.
   virtual bool sync(int handle) = 0;
   virtual bool close(int handle) = 0;
   // Replaces `to` if it exists.
@@ -74,6 +75,7 @@ class Disk {
   virtual bool setMode(int handle, unsigned mode) = 0;
   // owner or group may be -1: left as it is.
   virtual bool setOwner(int handle, uid_t owner, gid_t group) = 0;
+  // Whether the handle is a terminal that takes escape sequences.
   virtual bool isTerminal(int handle) = 0;
   // The error number of the last operation that failed.
   virtual int lastError() = 0;
