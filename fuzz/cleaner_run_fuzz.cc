@@ -13,9 +13,11 @@
 
 #include "cleaner/cleaner_run.h"
 #include "cleaner/memory_disk.h"
+#include "tests/text.h"
 
 using namespace korsweep;
 using Operation = MemoryDisk::Operation;
+using harness::endsWith;
 
 namespace {
 
@@ -62,11 +64,6 @@ Outcome run(const Setup& setup, MemoryDisk& disk) {
   outcome.mode = disk.mode("in.idx");
   outcome.openHandles = disk.openHandles();
   return outcome;
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool startsWith(const std::string& text, const std::string& start) {

@@ -19,21 +19,13 @@
 namespace {
 
 using Files = std::map<std::string, std::string>;
+using harness::endsWith;
 using harness::ProgramResult;
+using harness::shown;
 
 const std::string kKorvenBanner = "\nKORVEN FTP-index analyzer program, version 2.1\n\n";
 const std::string kFailed = "Index file not generated, no log file generated\n";
 const std::string kLogLost = "Error opening log file, changes will not be logged.\n";
-
-std::string shown(std::string name) {
-  for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return name;
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // An index of about 60 KB: more than a tiny file system holds, and all of it new to an older
 // index with one directory.

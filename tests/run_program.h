@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/text.h"
+
 namespace harness {
 
 struct ProgramRun {
@@ -42,9 +44,5 @@ ProgramResult runProgram(const std::string& binary, const ProgramRun& run);
 bool forEachTightAddressSpaceLimit(
     ProgramRun run, const std::function<ProgramResult(const ProgramRun&)>& program,
     const std::function<void(const std::string& where, const ProgramResult&)>& check);
-
-inline bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 }  // namespace harness

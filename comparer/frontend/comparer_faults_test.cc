@@ -11,10 +11,13 @@
 
 #include "comparer/files/memory_disk.h"
 #include "comparer/frontend/comparer_run.h"
+#include "tests/text.h"
 
 namespace korven {
 namespace {
 
+using harness::endsWith;
+using harness::shown;
 using Operation = MemoryDisk::Operation;
 
 const std::string kFailed = "Index file not generated, no log file generated\n";
@@ -103,17 +106,6 @@ struct Scene {
     return runComparer(6, const_cast<char**>(args), disk);
   }
 };
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string shown(const std::string& name) {
-  std::string upper = name;
-  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  return upper;
-}
 
 // A temporary file's name is its final file's and a suffix of the disk's own: ".T" and digits.
 std::string withoutSuffix(const std::string& name) {
