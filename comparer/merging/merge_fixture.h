@@ -8,40 +8,33 @@
 #include <utility>
 #include <vector>
 
-#include "comparer/files/memory_disk.h"
 #include "comparer/merging/merge_context.h"
-#include "comparer/reading/plain_screen.h"
+#include "comparer/reading/reading_fixture.h"
 
 namespace korven {
 
 // ScreenType is built on the console's output file: the plain screen, or the console itself for
 // the tests above the passes.
 template <class ScreenType>
-struct MergeFixtureOn {
-  MemoryDisk disk;
-  OutputFile consoleOutput{disk};
-  ScreenType console;
-  LineClassifier classifier{widestScan(), HeaderFormat::DirectoryKeyword};
-  ComparerOptions options;
-  ReadingContext reading{classifier, console, options};
-  OutputFile newIndex{disk};
-  OutputFile log{disk};
+struct MergeFixtureOn : ReadingFixtureOn<ScreenType> {
+  OutputFile newIndex{this->disk};
+  OutputFile log{this->disk};
   MergeCounters counters;
   DirectoryTable olderTable;
   DirectoryTable newerTable;
   LineBlock olderLines;
   LineBlock newerLines;
-  MergeContext context{reading,    newIndex,   log,        counters,
-                       olderTable, newerTable, olderLines, newerLines};
+  MergeContext context{this->reading, newIndex,   log,        counters,
+                       olderTable,    newerTable, olderLines, newerLines};
 
   template <class... ScreenArguments>
   explicit MergeFixtureOn(ScreenArguments&&... arguments)
-      : console(consoleOutput, std::forward<ScreenArguments>(arguments)...) {
+      : ReadingFixtureOn<ScreenType>(std::forward<ScreenArguments>(arguments)...) {
+    this->classifier.active = HeaderFormat::DirectoryKeyword;
     newIndex.create("new");
     log.create("log");
     newIndex.useBareLineFeeds(true);
     log.useBareLineFeeds(true);
-    consoleOutput.attach(disk.standardOutput());
     context.currentDirectoryName.assign("PUB");
   }
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "comparer/files/memory_disk.h"
-#include "comparer/reading/plain_screen.h"
+#include "comparer/reading/reading_fixture.h"
 
 namespace korven {
 namespace {
@@ -34,19 +33,13 @@ class ReadPass : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ReadPass, RecordsOfEachDirectory) {
   const TableCase& c = GetParam();
-  MemoryDisk disk;
-  disk.files["index"] = c.index;
-  OutputFile out(disk);
-  out.attach(disk.standardOutput());
-  PlainScreen console(out);
-  LineClassifier classifier{widestScan()};
-  ComparerOptions options;
-  options.headerSkipLines = c.headerSkipLines;
-  ReadingContext context{classifier, console, options};
-  InputFile input(disk, widestScan());
+  ReadingFixture fixture;
+  fixture.options.headerSkipLines = c.headerSkipLines;
+  fixture.disk.files["index"] = c.index;
+  InputFile input(fixture.disk, widestScan());
   ASSERT_TRUE(input.open("index"));
   static DirectoryTable table;
-  EXPECT_EQ(readDirectoryTable(context, input, table), c.status);
+  EXPECT_EQ(readDirectoryTable(fixture.reading, input, table), c.status);
   if (c.status != 0) return;
   ASSERT_EQ(table.count, c.records.size());
   for (size_t i = 0; i < c.records.size(); ++i) {

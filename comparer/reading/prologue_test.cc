@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "comparer/files/memory_disk.h"
-#include "comparer/reading/plain_screen.h"
+#include "comparer/reading/reading_fixture.h"
 
 namespace korven {
 namespace {
@@ -26,23 +25,18 @@ class Prologue : public testing::TestWithParam<PrologueCase> {};
 
 TEST_P(Prologue, CopiesUpToTheFirstDirectory) {
   const PrologueCase& c = GetParam();
-  MemoryDisk disk;
-  disk.files["index"] = c.index;
-  OutputFile console(disk);
-  PlainScreen window(console);
-  LineClassifier classifier{widestScan()};
-  ComparerOptions options;
-  ReadingContext context{classifier, window, options};
-  InputFile input(disk, widestScan());
+  ReadingFixture fixture;
+  fixture.disk.files["index"] = c.index;
+  InputFile input(fixture.disk, widestScan());
   ASSERT_TRUE(input.open("index"));
-  OutputFile out(disk);
+  OutputFile out(fixture.disk);
   ASSERT_TRUE(out.create("out"));
   out.useBareLineFeeds(true);
-  int64_t result = c.topOfFile == 0 ? copyToNextHeader(context, input, &out)
-                                    : readTopOfFile(context, input, &out, c.topOfFile);
+  int64_t result = c.topOfFile == 0 ? copyToNextHeader(fixture.reading, input, &out)
+                                    : readTopOfFile(fixture.reading, input, &out, c.topOfFile);
   EXPECT_EQ(result, c.result);
   out.close();
-  EXPECT_EQ(disk.files["out"], c.copied);
+  EXPECT_EQ(fixture.disk.files["out"], c.copied);
 }
 
 const std::string kLong(140, 'x');
