@@ -80,7 +80,7 @@ bool hasTemporary(const std::string& dir, const std::string& prefix) {
   return false;
 }
 
-harness::ProgramResult korsweep(harness::ProgramRun run) {
+harness::ProgramResult korsweep(const harness::ProgramRun& run) {
   return harness::runProgram(KORSWEEP_BINARY, run);
 }
 
@@ -102,7 +102,7 @@ TEST(CleanerSurroundings, EightParallelInPlaceCleansInOneDirectory) {
     runs.emplace_back([&, i] {
       // All in that directory, as "ls *.idx | xargs -P8" starts them.
       harness::ProgramRun run{{"index" + std::to_string(i) + ".idx"}, {}, "y\n"};
-      std::string dir = place.path();
+      const std::string& dir = place.path();
       run.inChild = [dir] {
         if (chdir(dir.c_str()) != 0) _exit(126);
       };
@@ -291,7 +291,7 @@ TEST(CleanerSurroundings, ReadErrorOnATerminalCutsALineShort) {
   const std::string terminal = ptsname(master);
   harness::TempDir place;
   harness::writeFile(place.file("out.idx"), kOld);
-  const std::string dir = place.path();
+  const std::string& dir = place.path();
   const std::string consoleFile = place.file("console");
   int word[2], told[2];
   ASSERT_EQ(pipe(word), 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once with warnings as errors, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for a short bounded
-# time (FUZZ_SECONDS each, 15 by default; 0 leaves them out) under the same sanitizers.
+# Builds and runs the whole test suite: once with warnings as errors (and clang-tidy over that
+# build, where it is installed; TIDY=0 leaves it out), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then every fuzz target for a short bounded time (FUZZ_SECONDS
+# each, 15 by default; 0 leaves them out) under the same sanitizers.
 # It builds in build-test/ and build-test-sanitize/, never in the README's build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -95,8 +96,19 @@ run_fuzz() {
   FUZZ_SCRATCH=1 scripts/fuzz.sh all "$seconds" 1
 }
 
+# clang-tidy with the root .clang-tidy, where it is installed; TIDY=0 leaves it out.
+run_tidy() {
+  [[ ${TIDY:-1} == 0 ]] && return 0
+  if ! command -v clang-tidy >/dev/null && ! command -v clang-tidy-14 >/dev/null; then
+    echo "test.sh: no clang-tidy on this machine (package clang-tidy); its checks not run" >&2
+    return 0
+  fi
+  TIDY_JOBS=$jobs scripts/tidy.sh build-test
+}
+
 prerequisites
 run_suite build-test
+run_tidy
 run_suite build-test-sanitize -DKORVEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 run_fuzz
 echo "All tests passed."

@@ -25,7 +25,7 @@ const std::string kLegend =
     "  ?   unknown/undecided (possibly download)\r\n#ENDCOMMENT\r\n\r\n";
 const std::string kFailed = "Index file not generated, no log file generated\n";
 
-ProgramResult korven(ProgramRun run) {
+ProgramResult korven(const ProgramRun& run) {
   return harness::runProgram(KORVEN_BINARY, run);
 }
 

@@ -117,12 +117,12 @@ struct Generator {
         result.push_back(what == 0 ? "#COMMENT" : "#comment nocopy");
         for (size_t n = pick(4); n > 0; --n) {
           std::string l = line();
-          if (l.rfind("#", 0) != 0) result.push_back(l);
+          if (l.rfind('#', 0) != 0) result.push_back(l);
         }
         result.push_back("#ENDCOMMENT");
       } else {
         std::string l = line();
-        if (l.rfind("#", 0) != 0) result.push_back(l);
+        if (l.rfind('#', 0) != 0) result.push_back(l);
       }
     }
     result.resize(count);
