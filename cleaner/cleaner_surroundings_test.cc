@@ -391,7 +391,7 @@ TEST(CleanerSurroundings, SetUserIdIndexKeepsOwnerGroupAndMode) {
     harness::TempDir place;
     ASSERT_EQ(chmod(place.path().c_str(), 0777), 0);
     if (test.runAs != 0) {
-      for (std::string why :
+      for (const std::string& why :
            {harness::unreachableBy(test.runAs, test.runAs, program.path(), X_OK),
             harness::unreachableBy(test.runAs, test.runAs, place.path(), W_OK | X_OK)}) {
         if (!why.empty()) GTEST_SKIP() << "the program or its directory: " << why;

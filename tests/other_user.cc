@@ -26,9 +26,8 @@ std::string unreachableBy(uid_t user, gid_t group, const std::string& path, int 
   if (pid == 0) {
     close(report[0]);
     int error = 0;
-    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) {
-      error = errno;
-    } else if (access(path.c_str(), mode) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0 ||
+        access(path.c_str(), mode) != 0) {
       error = errno;
     }
     if (write(report[1], &error, sizeof error) != sizeof error) _exit(1);
