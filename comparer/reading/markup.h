@@ -38,6 +38,7 @@ struct Name {
   Name() = default;
   Name(const Name& other) { *this = other; }
   Name& operator=(const Name& other) {
+    if (this == &other) return *this;  // memcpy onto itself is undefined
     std::memcpy(text, other.text, sizeof text);
     length = other.length;
     data = other.data == other.text ? text : other.data;
