@@ -8,13 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The build needs cmake, a C++ compiler and GoogleTest; some tests need groff (the man pages
+# The build needs cmake, a C++ compiler, GoogleTest, and zlib's and libarchive's headers (the
+# comparer reads compressed indexes through them); some tests need groff (the man pages
 # are rendered), tmux (the console is tried on a terminal) and dpkg-dev (the .deb's
 # dependencies), and are skipped with the reason where these cannot be had.
 required_missing() {
   command -v cmake >/dev/null || echo cmake
   command -v c++ >/dev/null || echo g++
   echo '#include <gtest/gtest.h>' | c++ -x c++ -fsyntax-only - 2>/dev/null || echo libgtest-dev
+  echo '#include <zlib.h>' | c++ -x c++ -fsyntax-only - 2>/dev/null || echo zlib1g-dev
+  echo '#include <archive.h>' | c++ -x c++ -fsyntax-only - 2>/dev/null || echo libarchive-dev
 }
 
 optional_missing() {

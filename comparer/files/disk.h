@@ -52,6 +52,9 @@ class Disk {
   // "." is the working directory, "/" the root.
   virtual int createTemporary(const std::string& directory, const std::string& prefix,
                               unsigned mode, std::string& name) = 0;
+  // Creates a file for reading and writing that no name leads to, in $TMPDIR or else /tmp; it
+  // is gone once closed, whatever ends the program.
+  virtual int createUnnamedTemporary() = 0;
   // Bytes read, 0 at the end of the file, -1 on an error.
   virtual ssize_t read(int handle, char* buffer, size_t size) = 0;
   // Bytes written (at least one), or -1.

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "comparer/files/decompressor.h"
+
 namespace korven {
 
-bool InputFile::open(const char* name, bool regularOnly) {
+bool InputFile::open(const char* name, Opening opening) {
+  bool regularOnly = opening == Opening::Index;
   close();
   reset();
+  damage_.clear();
   handle_ = disk_.openForReading(name);
   if (handle_ < 0) {
     errorNumber_ = disk_.lastError();
@@ -20,11 +24,58 @@ bool InputFile::open(const char* name, bool regularOnly) {
     return false;
   }
   refill();
-  if (error_) {
+  if (error_ || (regularOnly && !uncompress())) {
     close();
     return false;
   }
   return true;
+}
+
+// A compressed index is decompressed whole into an unnamed file, and that is read from then on;
+// the index stays open for the change tests, which look at it. Its first bytes tell.
+bool InputFile::uncompress() {
+  while (!atEnd_ && !error_ && mayBeginSignature(std::string_view(buffer_, end_))) readOn();
+  if (error_) return false;
+  Compression compression = compressionOf(std::string_view(buffer_, end_));
+  if (compression == Compression::None) return true;
+  int copy = disk_.createUnnamedTemporary();
+  if (copy < 0) {
+    errorNumber_ = disk_.lastError();
+    return false;
+  }
+  source_ = handle_;
+  handle_ = copy;
+  DecompressionFailure failure;
+  if (!decompress(disk_, compression, source_, buffer_, end_, copy, failure)) {
+    errorNumber_ = failure.errorNumber != 0 ? failure.errorNumber : kDamaged;
+    damage_ = failure.reason;
+    return false;
+  }
+  FileInfo now;
+  if (!disk_.fstat(source_, now) || !disk_.seek(copy, 0)) {
+    errorNumber_ = disk_.lastError();
+    return false;
+  }
+  if (now.size != opened_.size || now.modifiedNanoseconds != opened_.modifiedNanoseconds) {
+    errorNumber_ = kChanged;
+    return false;
+  }
+  reset();
+  refill();
+  return !error_;
+}
+
+// Reads on into the buffer, after the bytes it holds.
+void InputFile::readOn() {
+  ssize_t got = disk_.read(handle_, buffer_ + end_, kBufferSize - end_);
+  if (got < 0) {
+    error_ = true;
+    errorNumber_ = disk_.lastError();
+  } else if (got == 0) {
+    atEnd_ = true;
+  } else {
+    end_ += static_cast<size_t>(got);
+  }
 }
 
 void InputFile::attach(int handle) {
@@ -48,7 +99,8 @@ void InputFile::fail(int errorNumber) {
 
 void InputFile::close() {
   if (handle_ >= 0 && owned_) disk_.close(handle_);
-  handle_ = -1;
+  if (source_ >= 0) disk_.close(source_);
+  handle_ = source_ = -1;
   owned_ = false;
 }
 

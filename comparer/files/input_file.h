@@ -23,15 +23,19 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { close(); }
 
-  // False when the file cannot be opened or its first read fails (a directory, say), or, with
-  // regularOnly, when it is no regular file; errorNumber() says why.
-  bool open(const char* name, bool regularOnly = false);
+  // How open() takes a file: as it stands (the format file), or as an index: a regular file
+  // only, and a compressed one read as the text it holds, through a copy made at the open.
+  enum class Opening { AsItStands, Index };
+  // False when the file cannot be opened or its first read fails (a directory, say), or, as an
+  // index, when it is no regular file or its decompression fails; errorNumber() says why.
+  bool open(const char* name, Opening opening = Opening::AsItStands);
   // Reads from a handle that this object does not own (standard input).
   void attach(int handle);
   void close();
-  // The disk's description of the open file now; false when it cannot be had.
-  bool info(FileInfo& info) { return disk_.fstat(handle_, info); }
-  // What the file was when it was opened with regularOnly.
+  // The disk's description of the open file now (the compressed one, not its copy); false when
+  // it cannot be had.
+  bool info(FileInfo& info) { return disk_.fstat(source_ >= 0 ? source_ : handle_, info); }
+  // What the file was when it was opened as an index.
   const FileInfo& opened() const { return opened_; }
 
   // One whole line, its line end consumed and dropped. The text stays valid until the next read
@@ -78,6 +82,9 @@ class InputFile {
   int errorNumber() const { return errorNumber_; }
   static constexpr int kNotRegularFile = -1;
   static constexpr int kChanged = -2;  // another writer changed the file during the run
+  static constexpr int kDamaged = -3;  // a compressed index that is damaged or cut short
+  // The decompressor's reason, for kDamaged.
+  const std::string& damage() const { return damage_; }
   // From now on the file reads as a failed one, for that reason; an earlier failure stays.
   void fail(int errorNumber);
 
@@ -92,6 +99,8 @@ class InputFile {
   static constexpr char kCtrlZ = 26;
 
   bool refill();
+  void readOn();
+  bool uncompress();
   void reset();
   bool readOtherLine(std::string_view& line);
   bool assembleLine(std::string_view& line);
@@ -100,6 +109,7 @@ class InputFile {
   const char* (*findLineSpecial_)(const char* at, const char* limit);
   int handle_ = -1;
   bool owned_ = false;
+  int source_ = -1;          // a compressed index, while handle_ reads its copy
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t cursor_ = 0;
   size_t end_ = 0;
@@ -111,6 +121,7 @@ class InputFile {
   // put together here; it grows with the longest such line and is reused.
   std::string assembled_;
   FileInfo opened_;
+  std::string damage_;
   char buffer_[kBufferSize];
 };
 

@@ -116,6 +116,15 @@ int MemoryDisk::createTemporary(const std::string& directory, const std::string&
   return openHandle(name, true);
 }
 
+int MemoryDisk::createUnnamedTemporary() {
+  std::string name = "(unnamed " + std::to_string(++unnamed_) + ")";
+  if (fault(Operation::Create, name)) return -1;
+  files[name].clear();
+  int number = openHandle(name, true);
+  open_.back().unnamed = true;
+  return number;
+}
+
 ssize_t MemoryDisk::read(int number, char* buffer, size_t size) {
   if (number == kStandardInput) {
     size_t count = std::min(size, input.size() - inputOffset_);
@@ -126,7 +135,7 @@ ssize_t MemoryDisk::read(int number, char* buffer, size_t size) {
   Open* entry = handle(number);
   if (!entry) return failHandle(EBADF);
   if (fault(Operation::Read, entry->name)) return -1;
-  if (entry->writing) return failHandle(EBADF);
+  if (entry->writing && !entry->unnamed) return failHandle(EBADF);
   const std::string& content = files[entry->name];
   size_t count =
       std::min({size, content.size() - std::min(entry->offset, content.size()), readSize});
@@ -167,6 +176,7 @@ bool MemoryDisk::close(int number) {
   Open* entry = handle(number);
   if (!entry) return fail(EBADF);
   entry->inUse = false;
+  if (entry->unnamed) forget(entry->name);
   return !fault(Operation::Close, entry->name);
 }
 

@@ -42,7 +42,8 @@ class MemoryDisk final : public Disk {
   int devicesRemoved = 0;
 
   // The kinds of operation that faults and counts tell apart. Open opens for reading; Create
-  // opens for writing, a temporary file or the name itself; Stat is stat and fstat.
+  // opens for writing, a temporary file (named or unnamed) or the name itself; Stat is stat and
+  // fstat.
   enum class Operation {
     Any,
     Open,
@@ -99,6 +100,8 @@ class MemoryDisk final : public Disk {
   int openForWriting(const std::string& name) override;
   int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
                       std::string& name) override;
+  // Held in files as "(unnamed N)" while it is open, and counted as a Create.
+  int createUnnamedTemporary() override;
   ssize_t read(int handle, char* buffer, size_t size) override;
   ssize_t write(int handle, const char* data, size_t size) override;
   bool seek(int handle, int64_t offset) override;
@@ -126,6 +129,7 @@ class MemoryDisk final : public Disk {
     size_t offset = 0;
     bool writing = false;
     bool inUse = false;
+    bool unnamed = false;  // read and written, and gone when closed
   };
 
   bool fault(Operation operation, const std::string& name);
@@ -150,6 +154,7 @@ class MemoryDisk final : public Disk {
   std::vector<Open> open_ = std::vector<Open>(2);
   size_t inputOffset_ = 0;
   uint64_t temporaries_ = 0;
+  uint64_t unnamed_ = 0;
 };
 
 }  // namespace korven

@@ -98,6 +98,30 @@ int SystemDisk::createTemporary(const std::string& directory, const std::string&
   return failed(-1);
 }
 
+int SystemDisk::createUnnamedTemporary() {
+  const char* variable = std::getenv("TMPDIR");
+  std::string directory = variable && *variable ? variable : "/tmp";
+  int handle = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (handle >= 0) return handle;
+  // A file system that makes no unnamed files: a named one, removed as soon as it exists. The
+  // signals wait meanwhile, so that none leaves it behind.
+  SignalsHeld held;
+  std::string base = nameInDirectory(directory, "korven.");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char letters[6];
+    randomLetters(letters, attempt);
+    std::string name = base + std::string(letters, sizeof letters);
+    handle =
+        open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (handle >= 0) {
+      ::unlink(name.c_str());
+      return handle;
+    }
+    if (errno != EEXIST) break;
+  }
+  return failed(-1);
+}
+
 ssize_t SystemDisk::read(int handle, char* buffer, size_t size) {
   for (;;) {
     ssize_t got = ::read(handle, buffer, size);

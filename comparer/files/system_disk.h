@@ -12,6 +12,7 @@ class SystemDisk final : public Disk {
   int openForWriting(const std::string& name) override;
   int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
                       std::string& name) override;
+  int createUnnamedTemporary() override;
   ssize_t read(int handle, char* buffer, size_t size) override;
   ssize_t write(int handle, const char* data, size_t size) override;
   bool seek(int handle, int64_t offset) override;

@@ -98,8 +98,13 @@ void reportWithReason(ConsoleWindow& console, const char* what, const std::strin
 int openInputs(Comparer& run) {
   for (auto [input, name] : {std::pair{&run.older, &run.settings.olderName()},
                              std::pair{&run.newer, &run.settings.newerName()}}) {
-    if (!input->open(name->c_str(), true)) {
-      reportWithReason(run.console, "open error: input file ", *name, input->errorNumber());
+    if (!input->open(name->c_str(), InputFile::Opening::Index)) {
+      int error = input->errorNumber();
+      run.console.write("open error: input file ");
+      run.console.write(shownName(*name));
+      run.console.write(": ");
+      run.console.writeLine(error == InputFile::kDamaged ? std::string_view(input->damage())
+                                                         : failureReason(error));
       return 1;
     }
   }

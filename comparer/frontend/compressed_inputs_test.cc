@@ -1,0 +1,167 @@
+// Compressed indexes through the real program: every output as for the text they hold, and a
+// damaged or cut one refused before anything is written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/compressing.h"
+#include "tests/run_program.h"
+#include "tests/temp_dir.h"
+
+namespace korven {
+namespace {
+
+using harness::compressed;
+using harness::Packing;
+using harness::ProgramResult;
+using harness::ProgramRun;
+
+ProgramResult korven(const ProgramRun& run) {
+  return harness::runProgram(KORVEN_BINARY, run);
+}
+
+// The program with TMPDIR set to tmpdir.
+ProgramResult korven(ProgramRun run, const std::string& tmpdir) {
+  run.args.insert(run.args.begin(), {"TMPDIR=" + tmpdir, KORVEN_BINARY});
+  return harness::runProgram("/usr/bin/env", run);
+}
+
+std::string example(const std::string& name) {
+  return harness::readFile(std::string(EXAMPLES_DIR) + "/" + name);
+}
+
+struct Pair {
+  const char* what;
+  std::string older;
+  std::string newer;
+  std::vector<std::string> options;
+};
+
+std::vector<Pair> pairs() {
+  return {
+      {"the examples", example("older.idx"), example("newer.idx"), {"/D"}},
+      {"bare line feeds and a Ctrl-Z",
+       "Directory a\r\nx.zip 1\r\ny.zip 2\r\n",
+       "Directory a\nx.zip 1\nz.zip 3\n\x1a"
+       "Directory ignored\nw.zip 4\n",
+       {"/N"}},
+      {"an error with its line number",
+       "Directory a\nx.zip 1\n",
+       "Directory a\nx.zip 1\n#COMMENT\nopen\n",
+       {}},
+      {"an empty newer index", "Directory a\nx.zip 1\n", "", {}},
+  };
+}
+
+ProgramRun runOf(const Pair& pair, const std::string& older, const std::string& newer) {
+  ProgramRun run;
+  run.args = pair.options;
+  for (const char* name : {"old.idx", "new.idx", "out.idx", "changes.log"})
+    run.args.push_back(name);
+  run.files = {{"old.idx", older}, {"new.idx", newer}};
+  run.input = "a description\n";
+  return run;
+}
+
+// Everything but the inputs themselves.
+std::map<std::string, std::string> outputs(ProgramResult result) {
+  result.files.erase("old.idx");
+  result.files.erase("new.idx");
+  return result.files;
+}
+
+TEST(CompressedInputs, SameOutputsAsTheTextTheyHold) {
+  for (const Pair& pair : pairs()) {
+    ProgramResult plain = korven(runOf(pair, pair.older, pair.newer));
+    for (Packing packing : harness::kPackings) {
+      for (int which = 1; which <= 3; ++which) {
+        SCOPED_TRACE(std::string(pair.what) + ", " + harness::packingName(packing) + ", " +
+                     (which == 1   ? "older"
+                      : which == 2 ? "newer"
+                                   : "both"));
+        std::string older = which & 1 ? compressed(pair.older, packing) : pair.older;
+        std::string newer = which & 2 ? compressed(pair.newer, packing) : pair.newer;
+        ProgramResult result = korven(runOf(pair, older, newer));
+        EXPECT_EQ(result.status, plain.status);
+        EXPECT_EQ(result.output, plain.output);
+        EXPECT_EQ(outputs(result), outputs(plain));
+        EXPECT_EQ(result.files["old.idx"], older);
+        EXPECT_EQ(result.files["new.idx"], newer);
+      }
+    }
+  }
+}
+
+// A cut or damaged stream is an open error with the decompressor's reason; outputs of an
+// earlier run stay as they were, and nothing is left in TMPDIR.
+TEST(CompressedInputs, CutOrDamagedStreamIsAnOpenError) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) {
+    text += "file" + std::to_string(i) + ".zip  " + std::to_string(i * 13) + "  a file\r\n";
+  }
+  const std::string older = "Directory a\r\nx.zip 1\r\n";
+  const std::string newer = "Directory a\r\n" + text;
+  harness::TempDir temporaries;
+  for (Packing packing : harness::kPackings) {
+    const std::string whole = compressed(newer, packing);
+    std::string damaged = whole;
+    for (size_t at = whole.size() / 2; at < whole.size() / 2 + 8; ++at) damaged[at] ^= 0x55;
+    std::vector<std::pair<const char*, std::string>> files = {{"damaged", damaged}};
+    if (packing == Packing::Compress) {
+      files = {{"a code for nothing", whole.substr(0, 3) + "\xff\xff" + whole.substr(5)}};
+    } else {
+      files.push_back({"cut short", whole.substr(0, whole.size() * 2 / 3)});
+    }
+    for (const auto& [what, file] : files) {
+      SCOPED_TRACE(std::string(harness::packingName(packing)) + ", " + what);
+      ProgramRun run = runOf({}, older, file);
+      run.files["out.idx"] = "an earlier index\r\n";
+      run.files["changes.log"] = "an earlier log\r\n";
+      ProgramResult result = korven(run, temporaries.path());
+      EXPECT_EQ(result.status, 1);
+      const std::string opening = "\nopen error: input file NEW.IDX: ";
+      size_t at = result.output.rfind(opening);
+      ASSERT_NE(at, std::string::npos) << result.output;
+      std::string reason = result.output.substr(at + opening.size());
+      EXPECT_GT(reason.size(), 1u);
+      EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
+      if (packing == Packing::Gzip && std::string(what) == "cut short") {
+        EXPECT_EQ(reason, "damaged or cut short compressed data\n");
+      }
+      EXPECT_EQ(result.output.find("Performing pass 1"), std::string::npos);
+      EXPECT_EQ(result.files, run.files);
+      EXPECT_EQ(harness::readTree(temporaries.path()).size(), 0u);
+    }
+  }
+}
+
+// The copy goes where TMPDIR says, and leaves nothing there; when it cannot be made, that is
+// the input's open error with the system's reason.
+TEST(CompressedInputs, TheCopyInTmpdir) {
+  const std::string index = "Directory a\r\nx.zip 1\r\n";
+  harness::TempDir temporaries;
+  struct Case {
+    std::string tmpdir;
+    int status;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {temporaries.path(), 0, "0 new files, 0 files not found\n"},
+      {temporaries.file("missing"), 1,
+       "open error: input file OLD.IDX: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    ProgramRun run = runOf({}, compressed(index, Packing::Gzip), index);
+    ProgramResult result = korven(run, c.tmpdir);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(harness::endsWith(result.output, c.tail)) << result.output;
+    EXPECT_EQ(harness::readTree(temporaries.path()).size(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace korven
