@@ -4,6 +4,7 @@
 // the newer index changed by another writer at some point of the run, as the input decides.
 // A flag stretches every line that begins with '~' by 70,000 characters and lifts the limits,
 // so that whole runs meet lines far longer than an input's length bound would allow.
+// Either input or both may be gzip-compressed: the run is then the run of the text they hold.
 // The inputs are never changed by the run and a device is never removed. A run either succeeds
 // with the new index and the log that the same run writes without the fault, or fails and
 // leaves every final name as it was; no temporary file is left unless its removal failed.
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/decompressor.h"
 #include "comparer/files/memory_disk.h"
 #include "comparer/frontend/comparer_run.h"
+#include "tests/compressing.h"
 
 namespace {
 
@@ -53,6 +56,9 @@ std::string stretched(const std::string& text) {
 struct Setup {
   std::string older;
   std::string newer;
+  // The inputs as they lie on the disk: the text, or the text compressed.
+  std::string olderFile;
+  std::string newerFile;
   std::string format;  // empty: none
   std::vector<std::string> args;
   bool logIsDevice = false;
@@ -67,8 +73,8 @@ std::string finalOf(const Setup& setup, const std::string& name) {
 }
 
 void prepare(const Setup& setup, Disk& disk) {
-  disk.files["old"] = setup.older;
-  disk.files["new"] = setup.newer;
+  disk.files["old"] = setup.olderFile;
+  disk.files["new"] = setup.newerFile;
   if (!setup.format.empty()) disk.files["fmt"] = setup.format;
   if (setup.logIsDevice) {
     disk.devices.insert("log");
@@ -125,6 +131,14 @@ bool temporaryLeft(const Disk& disk) {
   return false;
 }
 
+// A copy of a compressed input outlives its run.
+bool copyLeft(const Disk& disk) {
+  for (const auto& [name, content] : disk.files) {
+    if (name.starts_with("(unnamed")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -149,14 +163,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.earlierOutputs = data[5] & 8;
   setup.linkedOutputs = data[5] & 16;
   for (const char* name : {"old", "new", "out", "log"}) setup.args.push_back(name);
+  setup.olderFile = data[3] & 64 ? harness::gzipped(setup.older) : setup.older;
+  setup.newerFile = data[3] & 128 ? harness::gzipped(setup.newer) : setup.newer;
 
   Disk plain;
   int expected = run(setup, plain);
   if (expected != 0 && expected != 255 && expected != 1) abort();
+  if (copyLeft(plain)) abort();
+  // A text that is itself compressed is read as its bytes when it comes compressed.
+  bool plainTexts = korven::compressionOf(setup.older) == korven::Compression::None &&
+                    korven::compressionOf(setup.newer) == korven::Compression::None;
+  if (data[3] & 192 && plainTexts) {
+    Setup text = setup;
+    text.olderFile = setup.older;
+    text.newerFile = setup.newer;
+    Disk fromText;
+    if (run(text, fromText) != expected || fromText.output != plain.output ||
+        finalFiles(fromText) != finalFiles(plain)) {
+      abort();
+    }
+  }
   Disk before;
   prepare(setup, before);
   std::map<std::string, std::string> untouched = finalFiles(before);
-  if (*find(plain, "old") != setup.older || *find(plain, "new") != setup.newer) abort();
+  if (*find(plain, "old") != setup.olderFile || *find(plain, "new") != setup.newerFile) abort();
   if (plain.devicesRemoved != 0 || temporaryLeft(plain) || plain.links != before.links) abort();
   const std::string* index = find(plain, finalOf(setup, "out"));
   if (expected == 0 && (!index || *index == "earlier index\r\n")) abort();
@@ -175,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Another writer changes the newer index before one of the run's operations on it, after the
   // run has looked at it when opening it (a change before that is no change to this run).
   bool change = data[5] & 32;
-  std::string changed =
-      data[5] & 64 ? setup.newer + "X.ZIP 1\r\n" : setup.newer.substr(0, setup.newer.size() / 2);
+  std::string changed = data[5] & 64 ? setup.newerFile + "X.ZIP 1\r\n"
+                                     : setup.newerFile.substr(0, setup.newerFile.size() / 2);
   int changeAt = data[6];
   int operationsOnNewer = 0;
   bool lookedAt = false;
@@ -195,8 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   int status = run(setup, disk);
 
-  const std::string& newerNow = changeMade ? changed : setup.newer;
-  if (*find(disk, "old") != setup.older || *find(disk, "new") != newerNow) abort();
+  const std::string& newerNow = changeMade ? changed : setup.newerFile;
+  if (*find(disk, "old") != setup.olderFile || *find(disk, "new") != newerNow) abort();
+  if (copyLeft(disk)) abort();
   if (disk.devicesRemoved != 0 || disk.links != before.links) abort();
   if (temporaryLeft(disk) && !disk.faultMetOn(Operation::Unlink)) abort();
   if (!disk.faultMet && !changeMade) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/memory_disk.h"
+#include "comparer/frontend/comparer_run.h"
 #include "tests/compressing.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
@@ -160,6 +162,55 @@ TEST(CompressedInputs, TheCopyInTmpdir) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(harness::endsWith(result.output, c.tail)) << result.output;
     EXPECT_EQ(harness::readTree(temporaries.path()).size(), 0u);
+  }
+}
+
+// Every operation of a run on a compressed pair fails in turn. One on a copy while it is made,
+// or on its compressed file, is that input's open error, before anything is created; a later
+// one ends the run as it does for plain inputs; no copy outlives the run.
+TEST(CompressedInputs, EveryFailingOperationOfARun) {
+  std::string older = "Directory a\r\n";
+  std::string newer = "Directory a\r\n";
+  for (int i = 0; i < 400; ++i) {
+    older += "file" + std::to_string(i) + ".zip  1000  an older file\r\n";
+    newer += "file" + std::to_string(i + 3) + ".zip  1000  a newer file\r\n";
+  }
+  using Operation = MemoryDisk::Operation;
+  auto run = [&](MemoryDisk& disk) {
+    disk.files["old.idx"] = compressed(older, Packing::Bzip2);
+    disk.files["new.idx"] = compressed(newer, Packing::Gzip);
+    disk.readSize = 2000;
+    const char* args[] = {"old.idx", "new.idx", "out.idx", "changes.log"};
+    return runComparer(4, const_cast<char**>(args), disk);
+  };
+  MemoryDisk good;
+  ASSERT_EQ(run(good), 0) << good.output;
+  size_t opened = 0;  // the operations that open the inputs, before any on an output
+  auto onAnInput = [&](const std::string& name) {
+    return name == "old.idx" || name == "new.idx" || name.starts_with("(unnamed");
+  };
+  while (onAnInput(good.trace[opened].second)) ++opened;
+  for (size_t at = 1; at <= good.trace.size(); ++at) {
+    auto [operation, name] = good.trace[at - 1];
+    SCOPED_TRACE(std::to_string(at) + " on " + name);
+    MemoryDisk disk;
+    disk.failAt(Operation::Any, at, false);
+    int status = run(disk);
+    for (const auto& [file, content] : disk.files) EXPECT_FALSE(file.starts_with("(unnamed"));
+    if (at <= opened) {
+      bool older = name == "old.idx" || name == "(unnamed 1)";
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(harness::endsWith(disk.output, std::string("open error: input file ") +
+                                                     (older ? "OLD.IDX" : "NEW.IDX") +
+                                                     ": Input/output error\n"))
+          << disk.output;
+      EXPECT_EQ(disk.files.size(), 2u);
+    } else if (status == 0) {
+      EXPECT_EQ(disk.files["out.idx"], good.files["out.idx"]);
+    } else {
+      EXPECT_EQ(disk.files.count("out.idx"), 0u) << disk.output;
+      EXPECT_EQ(disk.files.count("changes.log"), 0u);
+    }
   }
 }
 
