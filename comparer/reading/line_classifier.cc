@@ -146,6 +146,22 @@ bool holdsIgnoringCase(const WideScan& scan, const PlainLine& plain, const char*
   return scan.findIgnoringCase(plain.text, plain.length, upperWord, wordLength) != kNotFound;
 }
 
+// Whether the line holds "DIRECTORY" where the keyword rule can accept it: before the first "."
+// and the first "/". The word holds neither, so it begins before them only where it ends before
+// them, and the search stops there; a file name usually puts a "." within its first characters.
+bool holdsAcceptedKeyword(const WideScan& scan, const PlainLine& plain) {
+  size_t stop = plain.length;
+  if (const void* dot = std::memchr(plain.text, '.', stop)) {
+    stop = static_cast<size_t>(static_cast<const char*>(dot) - plain.text);
+  }
+  if (const void* slash = std::memchr(plain.text, '/', stop)) {
+    stop = static_cast<size_t>(static_cast<const char*>(slash) - plain.text);
+  }
+  return stop >= kDirectoryKeywordLength &&
+         scan.findIgnoringCase(plain.text, stop, kDirectoryKeyword, kDirectoryKeywordLength) !=
+             kNotFound;
+}
+
 // The first-token rule on the line itself; the name in capitals.
 LineKind classifyPlainByFirstToken(const PlainLine& plain, Name& name, Token& first) {
   name.clear();
@@ -183,11 +199,11 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints
     case HeaderFormat::DirectoryKeyword:
       return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::ColonForm:
-      return classifyColonForm(scan, line, name);
+      return classifyColonForm(scan, line, name, hints);
     case HeaderFormat::AreaKeyword:
       return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::UserPattern:
-      return classifyUserPattern(pattern, line, name);
+      return classifyUserPattern(scan, pattern, line, name, hints);
     case HeaderFormat::Listing:
       return classifyListing(listingMarks, line, name);
   }
@@ -278,7 +294,7 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan&
   if (isPlain(scan, line, plain)) {
     if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
     bool holds = area ? holdsIgnoringCase(scan, plain, kAreaKeyword, kAreaKeywordLength)
-                      : holdsIgnoringCase(scan, plain, kDirectoryKeyword, kDirectoryKeywordLength);
+                      : holdsAcceptedKeyword(scan, plain);
     if (!holds) {
       // The read pass's usual line, which begins with its first token, without a call.
       if (hints.plainFileNamesUnused && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
@@ -295,13 +311,25 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan&
 
 }  // namespace
 
-LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name) {
+LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name,
+                           LineHints hints) {
   PlainLine plain;
   if (isPlain(scan, line, plain)) {
-    Token first;
-    if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
-    return hasColonAsSecondToken(plain.text, plain.text + plain.length) ? DirectoryHeader
-                                                                        : FileLine;
+    const char* end = plain.text + plain.length;
+    Token first = firstTokenWide(plain.text, end);
+    name.clear();
+    if (!first) return Blank;
+    // The second token is a lone ":" when the first byte after the blanks that follow the
+    // first token is a ":" that a blank or the end follows.
+    const char* after = first.text + first.length;
+    while (after < end && isTokenDelimiter(*after)) ++after;
+    bool header = after < end && *after == ':' && (after + 1 == end || isTokenDelimiter(after[1]));
+    if (header || !hints.plainFileNamesUnused) {
+      size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
+      copyUpper(name.text, first.text, length, end);
+      name.length = static_cast<uint8_t>(length);
+    }
+    return header ? DirectoryHeader : FileLine;
   }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
@@ -332,7 +360,18 @@ LineKind classifyAreaKeywordAfterPlain(const WideScan& scan, std::string_view li
 
 // The suffix is looked for only after the prefix: it is the text that follows the name, so a
 // copy of it inside the prefix does not end a name that has not begun.
-LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name) {
+// A plain line (see PlainLine) is no directive and carries no marker; when it does not begin
+// with the prefix it is no header either, and the first-token rule names it.
+LineKind classifyUserPattern(const WideScan& scan, const HeaderPattern& pattern,
+                             std::string_view line, Name& name, LineHints hints) {
+  PlainLine plain;
+  if (isPlain(scan, line, plain)) {
+    size_t prefixLength = patternLength(pattern.prefixLength);
+    if (prefixLength != 0 && (plain.length < prefixLength ||
+                              !equalsIgnoringCase(plain.text, pattern.prefixText, prefixLength))) {
+      return classifyPlainWithoutKeyword(plain, name, hints);
+    }
+  }
   WorkingCopy work;
   if (auto kind = classifyCommon(line, name, work)) return *kind;
   if (isNewDirectoryMarker(work)) return NewDirectoryMarker;

@@ -82,10 +82,12 @@ inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line,
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);
 LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
                                   LineHints hints = {});
-LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name);
+LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& name,
+                           LineHints hints = {});
 LineKind classifyAreaKeyword(const WideScan& scan, std::string_view line, Name& name,
                              LineHints hints = {});
-LineKind classifyUserPattern(const HeaderPattern& pattern, std::string_view line, Name& name);
+LineKind classifyUserPattern(const WideScan& scan, const HeaderPattern& pattern,
+                             std::string_view line, Name& name, LineHints hints = {});
 // A listing's line; an entry's or header's name whole, a view of line.
 LineKind classifyListing(const ListingMarks& marks, std::string_view line, Name& name);
 

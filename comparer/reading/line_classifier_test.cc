@@ -370,7 +370,8 @@ TEST(LineClassifier, FunctionsAgreeWithTheDispatch) {
   EXPECT_EQ(name.view(), "GAMES");
   EXPECT_EQ(classifyAreaKeyword(classifier.scan, "area:x", name), DirectoryHeader);
   EXPECT_EQ(name.view(), "X");
-  EXPECT_EQ(classifyUserPattern(makePattern("dir ", ""), "Dir a b", name), DirectoryHeader);
+  EXPECT_EQ(classifyUserPattern(classifier.scan, makePattern("dir ", ""), "Dir a b", name),
+            DirectoryHeader);
   EXPECT_EQ(name.view(), "A B");
 }
 
