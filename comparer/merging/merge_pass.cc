@@ -36,14 +36,16 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
   older.seek(counterpart.headerPosition + static_cast<int64_t>(counterpart.headerLength));
-  // Where the read pass found no plain line with a keyword of the format, the lines are
-  // classified without looking for one.
+  // Where the read pass found no plain line with a keyword of the format, the plain lines are
+  // named by their first tokens, without a look for one. (A format being detected still counts
+  // as keywords whatever any format could take for one, so the flags hold under the format that
+  // it finds.)
   HeaderFormat format = context.reading.classifier.active;
-  bool keyworded = format == HeaderFormat::DirectoryKeyword || format == HeaderFormat::AreaKeyword;
+  bool fixed = format == HeaderFormat::DirectoryKeyword || format == HeaderFormat::AreaKeyword ||
+               format == HeaderFormat::ColonForm || format == HeaderFormat::UserPattern;
   LineHints olderHints{.plainLinesHoldNoKeyword =
-                           keyworded && (counterpart.flags & noKeywordLines) != 0};
-  LineHints newerHints{.plainLinesHoldNoKeyword =
-                           keyworded && (record.flags & noKeywordLines) != 0};
+                           fixed && (counterpart.flags & noKeywordLines) != 0};
+  LineHints newerHints{.plainLinesHoldNoKeyword = fixed && (record.flags & noKeywordLines) != 0};
   LoadedNames& loadedNames = context.loadedNames;
   uint32_t loadedCount =
       loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames, olderHints);

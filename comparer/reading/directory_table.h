@@ -18,8 +18,9 @@ namespace korven {
 constexpr size_t kMaxDirectories = 230;
 constexpr size_t kMaxDirectoryLines = 500;
 
-// noKeywordLines: no plain line of the lines part held a keyword of the format, so that the
-// merge pass classifies them without looking for one.
+// noKeywordLines: no plain line of the lines part held a keyword of the format (see
+// LineClassifier::plainKeywordLines), so that the merge pass names them by their first tokens
+// without looking for one.
 enum DirectoryFlag : uint16_t { notFound = 1, noKeywordLines = 2 };
 
 struct DirectoryRecord {

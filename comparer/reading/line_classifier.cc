@@ -199,11 +199,11 @@ LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints
     case HeaderFormat::DirectoryKeyword:
       return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::ColonForm:
-      return classifyColonForm(scan, line, name, hints);
+      return countKeywordLine(classifyColonForm(scan, line, name, hints));
     case HeaderFormat::AreaKeyword:
       return classifyKeyworded(scan, this, active, line, name, hints);
     case HeaderFormat::UserPattern:
-      return classifyUserPattern(scan, pattern, line, name, hints);
+      return countKeywordLine(classifyUserPattern(scan, pattern, line, name, hints));
     case HeaderFormat::Listing:
       return classifyListing(listingMarks, line, name);
   }
@@ -219,6 +219,7 @@ LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, N
       Token first;
       if (classifyPlainByFirstToken(plain, name, first) == Blank) return Blank;
       if (!hasColonAsSecondToken(plain.text, plain.text + plain.length)) return FileLine;
+      ++classifier.plainKeywordLines;
       classifier.active = HeaderFormat::ColonForm;
       return DirectoryHeader;
     }
@@ -315,15 +316,14 @@ LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& na
                            LineHints hints) {
   PlainLine plain;
   if (isPlain(scan, line, plain)) {
+    // A plain line that is no header is named by its first token.
+    if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
     const char* end = plain.text + plain.length;
     Token first = firstTokenWide(plain.text, end);
     name.clear();
     if (!first) return Blank;
-    // The second token is a lone ":" when the first byte after the blanks that follow the
-    // first token is a ":" that a blank or the end follows.
-    const char* after = first.text + first.length;
-    while (after < end && isTokenDelimiter(*after)) ++after;
-    bool header = after < end && *after == ':' && (after + 1 == end || isTokenDelimiter(after[1]));
+    Token second = firstTokenWide(first.text + first.length, end);
+    bool header = second.length == 1 && second.text[0] == ':';
     if (header || !hints.plainFileNamesUnused) {
       size_t length = first.length > kMaxNameLength ? kMaxNameLength : first.length;
       copyUpper(name.text, first.text, length, end);
@@ -366,6 +366,7 @@ LineKind classifyUserPattern(const WideScan& scan, const HeaderPattern& pattern,
                              std::string_view line, Name& name, LineHints hints) {
   PlainLine plain;
   if (isPlain(scan, line, plain)) {
+    if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
     size_t prefixLength = patternLength(pattern.prefixLength);
     if (prefixLength != 0 && (plain.length < prefixLength ||
                               !equalsIgnoringCase(plain.text, pattern.prefixText, prefixLength))) {

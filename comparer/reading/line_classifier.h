@@ -36,7 +36,9 @@ struct LineHints {
   // header's); a format whose headers can be plain lines names them all the same.
   bool plainFileNamesUnused = false;
   // The plain lines hold no keyword of the format (the read pass found none in their directory):
-  // the search for it is left out.
+  // each is named by the first-token rule, and the search for the keyword is left out. Under the
+  // colon form and a format file, where a header is what a keyword makes of a plain line, this
+  // means that no plain line is a header.
   bool plainLinesHoldNoKeyword = false;
 };
 
@@ -51,8 +53,9 @@ struct LineClassifier {
   HeaderFormat active;
   HeaderPattern pattern;
   ListingMarks listingMarks;  // under Listing: what may stand before an entry's mode
-  // The plain lines so far that held a keyword of the format: the read pass tells from it which
-  // directories have none.
+  // The plain lines so far that held a keyword of the format (the colon form's lone ":" and a
+  // format file's prefix among them), and every header of those formats: the read pass tells
+  // from it which directories have none.
   uint64_t plainKeywordLines = 0;
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name;
@@ -63,6 +66,12 @@ struct LineClassifier {
   void useListing(const char* specialCharacterSet) {
     active = HeaderFormat::Listing;
     listingMarks = ListingMarks(specialCharacterSet);
+  }
+
+ private:
+  LineKind countKeywordLine(LineKind kind) {
+    if (kind == DirectoryHeader) ++plainKeywordLines;
+    return kind;
   }
 };
 
