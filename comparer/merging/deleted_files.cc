@@ -1,3 +1,6 @@
+#include <optional>
+#include <string_view>
+
 #include "comparer/merging/marks.h"
 #include "comparer/merging/merge_pass.h"
 
@@ -18,22 +21,35 @@ void beginDeletedFiles(MergeContext& context, bool intoIndex) {
 
 }  // namespace
 
-void writeDeletedFiles(MergeContext& context, uint32_t loadedCount) {
+// A line whose name loading learnt is classified as it was then: a line of the lines part that
+// the read pass found no header, no marker and no directive, outside comment blocks, with the
+// classifier as it is now, is a file line when it has a name and Blank when not.
+void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const LoadedNames* loaded) {
   ReadingContext& reading = context.reading;
   bool intoIndex = !reading.options.has(suppressNotFound);
   uint32_t listed = 0;
   bool inComment = false;
   LineBlock& lines = context.olderLines;
+  if (loaded != nullptr && loaded->format != reading.classifier.active) loaded = nullptr;
   for (uint32_t i = 0; i < loadedCount; ++i) {
     if (lines.isEmpty(i)) continue;
     std::string_view line = lines.text(i);
-    LineKind kind = classifyLine(reading.classifier, line, reading.name);
-    lines.keepEnd(i, line.size());
-    if (kind == CommentStart || kind == NoCopyCommentStart) inComment = true;
-    if (kind == CommentEnd) inComment = false;
-    if (kind != FileLine || inComment) continue;
+    std::optional<std::string_view> known;
+    if (loaded != nullptr && !inComment) known = loaded->name(i);
+    std::string_view name;
+    if (known) {
+      if (known->empty()) continue;
+      name = *known;
+    } else {
+      LineKind kind = classifyLine(reading.classifier, line, reading.name);
+      lines.keepEnd(i, line.size());
+      if (kind == CommentStart || kind == NoCopyCommentStart) inComment = true;
+      if (kind == CommentEnd) inComment = false;
+      if (kind != FileLine || inComment) continue;
+      name = reading.name;
+    }
     // A ruler or a marked blank line was never a file, so it cannot be gone.
-    if (namesNoFile(reading.options, reading.name)) continue;
+    if (namesNoFile(reading.options, name)) continue;
     if (listed == 0) beginDeletedFiles(context, intoIndex);
     if (intoIndex) context.newIndex.writeLine(line);
     context.log.writeLine(line);

@@ -51,7 +51,9 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
       loadOlderDirectory(context, older, counterpart.lineCount, &loadedNames, olderHints);
   // The newer lines are read as they are matched, from where the header block ended.
   matchFiles(context, newer, record.lineCount, loadedCount, &loadedNames, newerHints);
-  writeDeletedFiles(context, loadedCount);
+  // With the plain scans, the reference, every line is classified again.
+  bool reference = context.reading.classifier.scan.plain();
+  writeDeletedFiles(context, loadedCount, reference ? nullptr : &loadedNames);
 }
 
 }  // namespace
