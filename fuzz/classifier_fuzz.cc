@@ -86,6 +86,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        classifier.active == HeaderFormat::UserPattern)) {
     abort();
   }
+  // The plain scans take no shortcut: the same kind, name and format. A caller's hints change
+  // nothing it looks at: without the names of plain file lines, only those names; and where the
+  // line counted as no keyword line, the same with the keyword search left out.
+  if (format != HeaderFormat::Listing) {
+    LineClassifier reference{scanOfWidth(ScanWidth::Plain), format, classifier.pattern};
+    Name referenceName;
+    if (reference(text, referenceName) != kind || referenceName.view() != name.view() ||
+        reference.active != classifier.active) {
+      abort();
+    }
+    LineClassifier counted{classifier.scan, format, classifier.pattern};
+    Name unused;
+    counted(text, unused);
+    bool keywordLine = counted.plainKeywordLines != 0;
+    for (LineHints hints :
+         {LineHints{.plainFileNamesUnused = true}, LineHints{.plainLinesHoldNoKeyword = true},
+          LineHints{.plainFileNamesUnused = true, .plainLinesHoldNoKeyword = true}}) {
+      if (hints.plainLinesHoldNoKeyword && keywordLine) continue;
+      LineClassifier hinted{classifier.scan, format, classifier.pattern};
+      Name hintedName;
+      hintedName.assign(std::string(kMaxNameLength, 'x'));
+      if (hinted(text, hintedName, hints) != kind || hinted.active != classifier.active) abort();
+      bool nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
+      if (!nameUnused && hintedName.view() != name.view()) abort();
+    }
+  }
   // The same line cut after its first 129 characters reads the same.
   if (text.size() > kRuleLength) {
     LineClassifier again{classifier.scan, format, classifier.pattern};

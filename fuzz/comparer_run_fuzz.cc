@@ -5,7 +5,8 @@
 // A flag stretches every line that begins with '~' by 70,000 characters and lifts the limits,
 // so that whole runs meet lines far longer than an input's length bound would allow.
 // Either input or both may be gzip-compressed: the run is then the run of the text they hold.
-// The inputs are never changed by the run and a device is never removed. A run either succeeds
+// The inputs are never changed by the run and a device is never removed. Without a fault, the
+// run with the plain scans, which takes no shortcut, writes the same bytes. A run either succeeds
 // with the new index and the log that the same run writes without the fault, or fails and
 // leaves every final name as it was; no temporary file is left unless its removal failed.
 #include <cerrno>
@@ -91,13 +92,13 @@ void prepare(const Setup& setup, Disk& disk) {
   }
 }
 
-int run(const Setup& setup, Disk& disk) {
+int run(const Setup& setup, Disk& disk, const korven::WideScan& scan = korven::widestScan()) {
   prepare(setup, disk);
   disk.input = "description\n";
   std::vector<std::string> args = setup.args;
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
-  return korven::runComparer(static_cast<int>(argv.size()), argv.data(), disk);
+  return korven::runComparer(static_cast<int>(argv.size()), argv.data(), disk, scan);
 }
 
 const std::string* find(const Disk& disk, const std::string& name) {
@@ -191,6 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string* index = find(plain, finalOf(setup, "out"));
   if (expected == 0 && (!index || *index == "earlier index\r\n")) abort();
   if (expected != 0 && finalFiles(plain) != untouched) abort();
+  // With the plain scans a run takes none of its shortcuts: it writes the same bytes.
+  Disk reference;
+  if (run(setup, reference, korven::scanOfWidth(korven::ScanWidth::Plain)) != expected ||
+      reference.output != plain.output || reference.files != plain.files) {
+    abort();
+  }
 
   static const Operation kinds[] = {
       Operation::Any,      Operation::Open,     Operation::Create,        Operation::Read,

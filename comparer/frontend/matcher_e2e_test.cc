@@ -96,9 +96,14 @@ class PairGenerator {
     if (older && pick(0, 19) == 0) l = "**NEW** " + l;
     if (pick(0, 40) == 0) l = "   ";
     // Lines that hold a header keyword and yet head no directory.
-    static const char* keyworded[] = {"Directory",      "  directory  ", "pub/directory x",
-                                      "a.directory 12", "area:",         "\tDIRECTORY"};
-    if (pick(0, 30) == 0) l = keyworded[pick(0, 5)];
+    static const char* keyworded[] = {"Directory",         "  directory  ", "pub/directory x",
+                                      "a.directory 12",    "area:",         "\tDIRECTORY",
+                                      "FOO.ZIP : 12 desc", "Dir no suffix", "X.C 1 directory y",
+                                      "x Area: 1"};
+    if (pick(0, 30) == 0) l = keyworded[pick(0, 9)];
+    // Marked lines whose rest is a directive: classified again without the marker once loaded.
+    static const char* directives[] = {"**NEW** #COMMENT", "**NEW** #ENDCOMMENT"};
+    if (older && pick(0, 60) == 0) l = directives[pick(0, 1)];
     return l;
   }
 
@@ -130,7 +135,7 @@ RunOutcome run(const std::string& older, const std::string& newer,
 
 TEST(MatcherEndToEnd, GeneratedPairsGiveTheSameBytesBothWays) {
   const std::vector<std::vector<std::string>> optionSets = {
-      {}, {"/N"}, {"/B"}, {"/A"}, {"/C@x"}, {"/C"}, {"/N", "/B", "/A"}, {"/T2,2"}, {"/S1"}};
+      {}, {"/N"}, {"/B"}, {"/A"}, {"/F"}, {"/C@x"}, {"/C"}, {"/N", "/B", "/A"}, {"/T2,2"}, {"/S1"}};
   int runs = 0;
   for (unsigned seed = 1; seed <= 30; ++seed) {
     for (int form = 0; form < 4; ++form) {

@@ -1,6 +1,7 @@
 // The plain-line shortcut of the classifiers against their working-copy path, on generated
 // lines under every format: same kind, same name, same line afterwards, same active classifier;
-// and without the names of plain file lines, the same but those names.
+// without the names of plain file lines, the same but those names; and with the keyword search
+// left out where the line counted as no keyword line, the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,7 +56,13 @@ std::string generateLine(std::mt19937& random) {
                                         "AREA: 12 Utilities",
                                         "Dir ",
                                         "ID",
-                                        "dI"};
+                                        "dI",
+                                        "ARC001.ZIP",
+                                        "x : y",
+                                        "Files in ",
+                                        "files IN /pub",
+                                        "DIRECTORY/",
+                                        "a.b/c"};
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   std::string line;
   size_t pieces = pick(12);
@@ -71,13 +78,16 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
   const HeaderFormat formats[] = {HeaderFormat::AutoDetect, HeaderFormat::DirectoryKeyword,
                                   HeaderFormat::ColonForm, HeaderFormat::AreaKeyword,
                                   HeaderFormat::UserPattern};
-  HeaderPattern pattern;
-  std::snprintf(pattern.prefixText, sizeof pattern.prefixText, "%s", "Area ");
-  pattern.prefixLength = 5;
-  std::snprintf(pattern.suffixText, sizeof pattern.suffixText, "%s", ":");
-  pattern.suffixLength = 1;
+  // Prefix and suffix, a prefix alone and a suffix alone.
+  const char* const patterns[][2] = {{"Area ", ":"}, {"Files in ", ""}, {"", ":"}, {"#", "x"}};
   for (int round = 0; round < 200000; ++round) {
     std::string text = generateLine(random);
+    HeaderPattern pattern;
+    const char* const* chosen = patterns[round % 4];
+    std::snprintf(pattern.prefixText, sizeof pattern.prefixText, "%s", chosen[0]);
+    pattern.prefixLength = static_cast<int16_t>(std::strlen(chosen[0]));
+    std::snprintf(pattern.suffixText, sizeof pattern.suffixText, "%s", chosen[1]);
+    pattern.suffixLength = static_cast<int16_t>(std::strlen(chosen[1]));
     for (HeaderFormat format : formats) {
       Name names[2];
       LineKind kinds[2];
@@ -103,6 +113,21 @@ TEST(ClassifierShortcut, SameAsTheWorkingCopyPath) {
       if (kinds[0] != FileLine || !name.empty()) {
         ASSERT_EQ(name.view(), names[0].view()) << text;
       }
+      // Where the line counted as no keyword line, leaving the keyword search out changes
+      // nothing; a plain header always counts.
+      LineClassifier counted{widestScan(), format, pattern};
+      counted(text, name);
+      if (counted.plainKeywordLines != 0) continue;
+      bool plain = !text.empty() && text[0] != '#' && text[0] != '*';
+      if (plain) {
+        ASSERT_NE(kinds[0], DirectoryHeader) << text << " format " << static_cast<int>(format);
+      }
+      LineClassifier hinted{widestScan(), format, pattern};
+      name.assign(std::string(kMaxNameLength, 'Q'));
+      ASSERT_EQ(hinted(text, name, {.plainLinesHoldNoKeyword = true}), kinds[0])
+          << text << " format " << static_cast<int>(format);
+      ASSERT_EQ(name.view(), names[0].view()) << text;
+      ASSERT_EQ(hinted.active, after[0]) << text;
     }
   }
 }
