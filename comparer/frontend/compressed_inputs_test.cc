@@ -1,6 +1,7 @@
 // Compressed indexes through the real program: every output as for the text they hold, and a
 // damaged or cut one refused before anything is written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -140,27 +141,39 @@ TEST(CompressedInputs, CutOrDamagedStreamIsAnOpenError) {
   }
 }
 
-// The copy goes where TMPDIR says, and leaves nothing there; when it cannot be made, that is
-// the input's open error with the system's reason.
+// The copy goes where TMPDIR says, and leaves nothing there; when it cannot be made or
+// written (here a file-size limit stands for a full /tmp), that is the input's open error with
+// the system's reason.
 TEST(CompressedInputs, TheCopyInTmpdir) {
-  const std::string index = "Directory a\r\nx.zip 1\r\n";
+  std::string index = "Directory a\r\n";
+  for (int i = 0; i < 400; ++i) index += "file" + std::to_string(i) + ".zip 1\r\n";
   harness::TempDir temporaries;
   struct Case {
     std::string tmpdir;
+    rlim_t sizeLimit;
     int status;
     std::string tail;
   };
   const Case cases[] = {
-      {temporaries.path(), 0, "0 new files, 0 files not found\n"},
-      {temporaries.file("missing"), 1,
+      {temporaries.path(), RLIM_INFINITY, 0, "0 new files, 0 files not found\n"},
+      {temporaries.file("missing"), RLIM_INFINITY, 1,
        "open error: input file OLD.IDX: No such file or directory\n"},
+      {temporaries.path(), 4096, 1, "open error: input file OLD.IDX: File too large\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tmpdir);
+    SCOPED_TRACE(c.tmpdir + " " + std::to_string(c.sizeLimit));
     ProgramRun run = runOf({}, compressed(index, Packing::Gzip), index);
+    rlim_t limit = c.sizeLimit;
+    run.inChild = [limit] {
+      struct rlimit size = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &size);
+    };
     ProgramResult result = korven(run, c.tmpdir);
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(harness::endsWith(result.output, c.tail)) << result.output;
+    if (c.status != 0) {
+      EXPECT_EQ(outputs(result).size(), 0u);
+    }
     EXPECT_EQ(harness::readTree(temporaries.path()).size(), 0u);
   }
 }
