@@ -14,8 +14,8 @@ _korven() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   case $cur in
     -L?*) _korven_files -L "${cur#-L}" ;;
-    --*) _korven_reply -W '--help --version --no-limits' -- "$cur" ;;
-    -*) _korven_reply -W '-? -N -F -B -C -D -L -T -S -A --help --version --no-limits' -- "$cur" ;;
+    --*) _korven_reply -W '--help --version --no-limits --ls' -- "$cur" ;;
+    -*) _korven_reply -W '-? -N -F -B -C -D -L -T -S -A --help --version --no-limits --ls' -- "$cur" ;;
     @*) _korven_files @ "${cur#@}" ;;
     *) _korven_files '' "$cur" ;;
   esac

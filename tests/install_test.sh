@@ -72,14 +72,15 @@ bash "$here/doc_examples_test.sh" "$usr/bin" "$examples" "$usr/share/doc/korven/
 # The completion offers both programs' options, and file names.
 completions=$(bash -c '
   source "$1/share/bash-completion/completions/korven"
-  for words in "korven -" "korven --no" "korven ol" "korven @ne" "korsweep -" "korsweep ne"; do
+  for words in "korven -" "korven --no" "korven --l" "korven ol" "korven @ne" "korsweep -" "korsweep ne"; do
     read -ra COMP_WORDS <<<"$words"
     COMP_CWORD=1
     "_${COMP_WORDS[0]}"
     printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " "
   done' - "$usr" 2>/dev/null)
-expected='--help --no-limits --version -? -A -B -C -D -F -L -N -S -T
+expected='--help --ls --no-limits --version -? -A -B -C -D -F -L -N -S -T
 --no-limits
+--ls
 older.idx
 @new.idx @newer.idx
 --help --version -? -C

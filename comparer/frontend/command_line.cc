@@ -31,6 +31,7 @@ constexpr std::string_view kUsage[] = {
     "          /Sx           ignore x lines in directory headers",
     "          /A            disable tAbbed line-continuations",
     "          --no-limits   lift the limits of 230 directories, 500 lines each",
+    "          --ls          read both files as ls -lR listings",
     "",
     "Refer to the READ.ME file for more information.",
 };
@@ -152,6 +153,12 @@ int takeOption(std::string_view typed, ComparerSettings& settings, CommandLineCo
   return kProceed;
 }
 
+// A listing has no header format to describe: whichever of the two comes later is refused.
+int refuseWithListing(OutputFile& standardOutput, std::string_view typed) {
+  standardOutput.writeLine("Format file can't be used with --ls.");
+  return reportInvalid(standardOutput, typed);
+}
+
 int takeFormatFile(std::string_view argument, ComparerSettings& settings,
                    CommandLineContext& context) {
   OutputFile& out = context.standardOutput;
@@ -159,6 +166,7 @@ int takeFormatFile(std::string_view argument, ComparerSettings& settings,
     out.writeLine("Format file can't be specified more than once.");
     return reportInvalid(out, argument);  // as typed: only options are upper-cased
   }
+  if (settings.options.listing) return refuseWithListing(out, argument);
   std::string name(argument.substr(1));
   int result = loadHeaderPattern(context.disk, name.c_str(), context.classifier.pattern);
   if (result != 0) {
@@ -181,6 +189,12 @@ int takeArgument(std::string_view argument, ComparerSettings& settings,
   }
   if (argument == "--version") return 0;
   if (argument == "--no-limits") {
+    settings.options.noLimits = true;
+    return kProceed;
+  }
+  if (argument == "--ls") {
+    if (settings.formatFileNamed) return refuseWithListing(context.standardOutput, argument);
+    settings.options.listing = true;
     settings.options.noLimits = true;
     return kProceed;
   }
@@ -208,6 +222,8 @@ int parseComparerOptions(int argc, char** argv, ComparerSettings& settings,
   for (int i = 0; i < argc; ++i) {
     if (int status = takeArgument(argv[i], settings, context); status != kProceed) return status;
   }
+  // Installed after the walk: the marks are those of the last /C, wherever --ls stands.
+  if (settings.options.listing) context.classifier.useListing(settings.options.SpecialCharacterSet);
   return kProceed;
 }
 

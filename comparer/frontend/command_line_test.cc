@@ -31,6 +31,7 @@ const std::string kUsage =
     "          /Sx           ignore x lines in directory headers\n"
     "          /A            disable tAbbed line-continuations\n"
     "          --no-limits   lift the limits of 230 directories, 500 lines each\n"
+    "          --ls          read both files as ls -lR listings\n"
     "\n"
     "Refer to the READ.ME file for more information.\n";
 
@@ -196,6 +197,9 @@ TEST(ComparerCommandLine, InvalidParameterShowsTheArgumentUpperCased) {
       {{"--NO-LIMITS"}, "--NO-LIMITS"},
       {{"--no-limits=1"}, "--NO-LIMITS=1"},
       {{"/--no-limits"}, "/--NO-LIMITS"},
+      {{"--LS"}, "--LS"},
+      {{"--ls=1"}, "--LS=1"},
+      {{"--l"}, "--L"},
       {{"/--help"}, "/--HELP"},
       // Upper-casing touches a to z only.
       {{"/x\xe9\xff"}, "/X\xe9\xff"},
@@ -347,6 +351,7 @@ void addFormatFiles(MemoryDisk& disk) {
 
 TEST(ComparerCommandLine, FormatFileIsLoadedWhileWalking) {
   const std::string twice = "Format file can't be specified more than once.\n";
+  const std::string withListing = "Format file can't be used with --ls.\n";
   const FormatCase cases[] = {
       {{"@fmt", "old", "new"}, kProceed, "", true, "Directory "},
       {{"old", "@fmt", "new"}, kProceed, "", true, "Directory "},
@@ -369,6 +374,12 @@ TEST(ComparerCommandLine, FormatFileIsLoadedWhileWalking) {
       {{"@fmt", "@missing"}, 1, twice + invalid("@missing"), true, "Directory "},
       {{"@fmt", "old", "@other", "new"}, 1, twice + invalid("@other"), true, "Directory "},
       {{"@fmt", "@Fmt.Txt"}, 1, twice + invalid("@Fmt.Txt"), true, "Directory "},
+      // With --ls the later of the two is refused, as typed; a format file first is loaded.
+      {{"--ls", "old", "@fmt", "new"}, 1, withListing + invalid("@fmt"), false},
+      {{"old", "@fmt", "new", "--ls"}, 1, withListing + invalid("--ls"), true, "Directory "},
+      {{"--ls", "@missing", "old", "new"}, 1, withListing + invalid("@missing"), false},
+      {{"@fmt", "@other", "--ls"}, 1, twice + invalid("@other"), true, "Directory "},
+      {{"@missing", "--ls"}, 1, "Error reading directory format from file MISSING\n", false},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(describe(c.args));
@@ -403,6 +414,35 @@ TEST(ComparerCommandLine, NoLimitsAnywhereAmongTheArguments) {
   Outcome early = runCommandLine({"/X", "--no-limits", "old", "new"});
   EXPECT_EQ(early.status, 1);
   EXPECT_FALSE(early.settings.options.noLimits);
+}
+
+TEST(ComparerCommandLine, ListingAnywhereAmongTheArgumentsLiftsTheLimits) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--ls", "old", "new"},
+      {"old", "--ls", "new", "out"},
+      {"old", "new", "/N", "--ls", "--ls"},
+  };
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(describe(args));
+    Outcome outcome = runCommandLine(args);
+    ASSERT_EQ(outcome.status, kProceed);
+    EXPECT_TRUE(outcome.settings.options.listing);
+    EXPECT_TRUE(outcome.settings.options.noLimits);
+    EXPECT_EQ(outcome.classifier.active, HeaderFormat::Listing);
+    EXPECT_EQ(outcome.settings.positional[1], "new");
+  }
+  Outcome plain = runCommandLine({"old", "new"});
+  EXPECT_FALSE(plain.settings.options.listing);
+  EXPECT_EQ(plain.classifier.active, HeaderFormat::AutoDetect);
+  // The marks are those of the set as the walk leaves it, a letter in either case.
+  Outcome marks = runCommandLine({"--ls", "old", "new", "/Cx!"});
+  EXPECT_TRUE(marks.classifier.listingMarks.has('x'));
+  EXPECT_TRUE(marks.classifier.listingMarks.has('X'));
+  EXPECT_TRUE(marks.classifier.listingMarks.has('!'));
+  EXPECT_FALSE(marks.classifier.listingMarks.has('@'));
+  Outcome early = runCommandLine({"/X", "--ls", "old", "new"});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_FALSE(early.settings.options.listing);
 }
 
 TEST(ComparerCommandLine, FormatFileArgumentIsNotAName) {

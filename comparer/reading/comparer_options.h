@@ -26,6 +26,8 @@ struct ComparerOptions {
   int16_t topOfFileOlder = 0;
   // --no-limits: directories per index and lines per directory as many as the files hold.
   bool noLimits = false;
+  // --ls: both indexes are ls -lR listings, read by the listing classifier; implies noLimits.
+  bool listing = false;
 
   bool has(OptionFlag flag) const { return (flags & flag) != 0; }
 };
