@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <tuple>
 
 #include "comparer/files/input_file.h"
 #include "comparer/files/output_file.h"
@@ -176,11 +177,12 @@ void writeLogHeader(Comparer& run) {
 }
 
 // One read pass with its report; 0 or the ReaderError.
-int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const std::string& shown) {
+int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const DirectoriesStart& start,
+             const std::string& shown) {
   ConsoleWindow& console = run.console;
   console.write(shown);
   console.write(": ");
-  int status = readDirectoryTable(run.reading, input, table);
+  int status = readDirectoryTable(run.reading, input, table, start.implicitTop);
   if (status == ReadFailure) {
     console.endLine();  // closing the files reports it
     return status;
@@ -199,8 +201,9 @@ int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const std::
 void compareAndMerge(Comparer& run) {
   ConsoleWindow& console = run.console;
   console.write("Comparing directory lists ... ");
-  uint32_t differences = compareDirectoryLists(run.olderTable, run.newerTable) +
-                         compareDirectoryLists(run.newerTable, run.olderTable);
+  bool listing = run.settings.options.listing;
+  uint32_t differences = compareDirectoryLists(run.olderTable, run.newerTable, listing) +
+                         compareDirectoryLists(run.newerTable, run.olderTable, listing);
   if (differences == 0) {
     console.writeLine("no differences encountered.");
   } else {
@@ -238,17 +241,21 @@ bool inputsUnchanged(Comparer& run) {
 
 // The steps from the prologue to the merge pass; 0, or the failed step's result.
 int compareIndexes(Comparer& run) {
-  int64_t newerStart = 0;
-  int64_t olderStart = 0;
+  DirectoriesStart newerStart;
+  DirectoriesStart olderStart;
   if (locateFirstHeaders(run.reading, newerStart, olderStart, run.newer, run.older, run.newIndex,
                          run.settings.newerName(), run.settings.olderName()) != 0) {
     return -1;
   }
-  run.older.seek(olderStart);
-  run.newer.seek(newerStart);
+  run.older.seek(olderStart.position);
+  run.newer.seek(newerStart.position);
   run.console.writeLine("Performing pass 1 (read pass):");
-  if (int status = readPass(run, run.older, run.olderTable, run.olderShown())) return status;
-  if (int status = readPass(run, run.newer, run.newerTable, run.newerShown())) return status;
+  if (int status = readPass(run, run.older, run.olderTable, olderStart, run.olderShown())) {
+    return status;
+  }
+  if (int status = readPass(run, run.newer, run.newerTable, newerStart, run.newerShown())) {
+    return status;
+  }
   if (!inputsUnchanged(run)) return ReadFailure;
   run.older.clearState();
   run.newer.clearState();
@@ -261,16 +268,21 @@ void writeSummary(Comparer& run) {
   const MergeCounters& counters = run.counters;
   OutputFile& log = run.log;
   if (counters.newDirectories == 0 && counters.deletedDirectories == 0 && counters.newFiles == 0 &&
-      counters.deletedFiles == 0) {
+      counters.deletedFiles == 0 && counters.changedFiles == 0) {
     log.writeLine("No changes found!");
     return;
   }
   log.endLine();
   log.writeLine("** Summary **");
-  for (auto [label, count] : {std::pair{"   New directories: ", counters.newDirectories},
-                              std::pair{"   Deleted directories: ", counters.deletedDirectories},
-                              std::pair{"   New files: ", counters.newFiles},
-                              std::pair{"   Deleted files: ", counters.deletedFiles}}) {
+  // Changed files are told of listings only.
+  bool listing = run.settings.options.listing;
+  for (auto [label, count, shown] :
+       {std::tuple{"   New directories: ", counters.newDirectories, true},
+        std::tuple{"   Deleted directories: ", counters.deletedDirectories, true},
+        std::tuple{"   New files: ", counters.newFiles, true},
+        std::tuple{"   Changed files: ", counters.changedFiles, listing},
+        std::tuple{"   Deleted files: ", counters.deletedFiles, true}}) {
+    if (!shown) continue;
     log.write(label);
     log.writeNumber(count);
     log.endLine();
@@ -299,6 +311,10 @@ void writeStatistics(Comparer& run) {
   console.writeLine(" not found)");
   writeCount(console, counters.newFiles, " new file", " new files");
   console.write(", ");
+  if (run.settings.options.listing) {
+    writeCount(console, counters.changedFiles, " changed file", " changed files");
+    console.write(", ");
+  }
   writeCount(console, counters.deletedFiles, " file", " files");
   console.writeLine(" not found");
 }

@@ -30,7 +30,11 @@ void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const Loaded
   uint32_t listed = 0;
   bool inComment = false;
   LineBlock& lines = context.olderLines;
-  if (loaded != nullptr && loaded->format != reading.classifier.active) loaded = nullptr;
+  // Loading learns a listing's entries, not its names.
+  HeaderFormat format = reading.classifier.active;
+  if (loaded != nullptr && (loaded->format != format || format == HeaderFormat::Listing)) {
+    loaded = nullptr;
+  }
   for (uint32_t i = 0; i < loadedCount; ++i) {
     if (lines.isEmpty(i)) continue;
     std::string_view line = lines.text(i);
@@ -49,7 +53,8 @@ void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const Loaded
       name = reading.name;
     }
     // A ruler or a marked blank line was never a file, so it cannot be gone.
-    if (namesNoFile(reading.options, name)) continue;
+    // (A listing's names carry no marks: every entry is a file.)
+    if (!reading.options.listing && namesNoFile(reading.options, name)) continue;
     if (listed == 0) beginDeletedFiles(context, intoIndex);
     if (intoIndex) context.newIndex.writeLine(line);
     context.log.writeLine(line);

@@ -10,8 +10,25 @@ bool directoryNamesEqual(std::string_view a, std::string_view b) {
 
 namespace {
 
-uint32_t hashDirectoryName(std::string_view name) {
+std::string_view withoutDotSlash(std::string_view name) {
+  return name.starts_with("./") ? name.substr(2) : name;
+}
+
+}  // namespace
+
+bool listedDirectoryNamesEqual(std::string_view a, std::string_view b) {
+  return withoutDotSlash(a) == withoutDotSlash(b);
+}
+
+namespace {
+
+// Hashed as they are compared: a listing's without a leading "./", the others' in capitals.
+uint32_t hashDirectoryName(std::string_view name, bool listing) {
   uint32_t h = 2166136261u;
+  if (listing) {
+    for (char c : withoutDotSlash(name)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
   for (char c : name) h = (h ^ static_cast<unsigned char>(toUpperAscii(c))) * 16777619u;
   return h;
 }
@@ -20,7 +37,7 @@ uint32_t hashDirectoryName(std::string_view name) {
 // equal name, in time linear in the two tables.
 class FirstRecords {
  public:
-  explicit FirstRecords(const DirectoryTable& table) : table_(table) {
+  FirstRecords(const DirectoryTable& table, bool listing) : table_(table), listing_(listing) {
     while (mask_ + 1 < 2 * static_cast<size_t>(table.count)) mask_ = mask_ * 2 + 1;
     slots_.assign(mask_ + 1, kNone);
     for (uint32_t j = 0; j < table.count; ++j) {
@@ -36,24 +53,26 @@ class FirstRecords {
 
  private:
   int64_t& find(std::string_view name) {
-    for (size_t at = hashDirectoryName(name) & mask_;; at = (at + 1) & mask_) {
+    for (size_t at = hashDirectoryName(name, listing_) & mask_;; at = (at + 1) & mask_) {
       int64_t& slot = slots_[at];
-      if (slot == kNone ||
-          directoryNamesEqual(table_.records[static_cast<size_t>(slot)].name, name)) {
+      if (slot == kNone) return slot;
+      std::string_view other = table_.records[static_cast<size_t>(slot)].name;
+      if (listing_ ? listedDirectoryNamesEqual(other, name) : directoryNamesEqual(other, name)) {
         return slot;
       }
     }
   }
 
   const DirectoryTable& table_;
+  bool listing_;
   size_t mask_ = 15;
   std::vector<int64_t> slots_;
 };
 
 }  // namespace
 
-uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other) {
-  FirstRecords firstOfOther(other);
+uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other, bool listing) {
+  FirstRecords firstOfOther(other, listing);
   uint32_t unmatched = 0;
   for (uint32_t i = 0; i < table.count; ++i) {
     DirectoryRecord& record = table.records[i];

@@ -15,7 +15,7 @@ void setNames(DirectoryTable& table, const std::vector<std::string>& names) {
   table.count = static_cast<uint16_t>(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     table.records[i] = DirectoryRecord{};
-    table.records[i].name.assign(names[i]);
+    table.setName(static_cast<uint32_t>(i), names[i]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comparer/merging/changed_entries.h"
 #include "comparer/merging/marks.h"
 #include "comparer/merging/name_key.h"
 #include "comparer/merging/older_names.h"
@@ -49,6 +50,9 @@ struct FileMatching {
   uint32_t newFilesHere = 0;
   Name olderName = {};
   HeaderFormat cachedFormat = context.reading.classifier.active;  // of olderNames
+  // A listing's entries are matched by their whole names through context.olderEntries.
+  bool listing = cachedFormat == HeaderFormat::Listing;
+  ListingEntry newerEntry = {};
 
   // Auto-detection installed a format: the older names are those of that format from now on.
   void followFormat() {
@@ -161,9 +165,63 @@ struct FileMatching {
     index.endLine();
   }
 
+  // A listing's line that is no comment directive: a FileLine is an entry (newerEntry), any
+  // other line names no file and stays as it is.
+  void matchListingLine(LineKind kind) {
+    const ComparerOptions& options = context.reading.options;
+    std::string_view line = context.reading.text();
+    OutputFile& index = context.newIndex;
+    if (kind != FileLine) {
+      index.writeLine(line);
+      return;
+    }
+    int32_t j = context.olderEntries.take(newerEntry.name);
+    if (j == OlderEntries::kNone) {
+      if (!options.has(suppressNewMarks)) index.write(kNewFileMarker);
+      index.writeLine(line);
+      reportNewFile(line);
+      return;
+    }
+    // The older entry's first two marks stand where the newer entry's own stood; with option B
+    // those follow them.
+    const ListingEntry& older = context.olderEntries.entry(j);
+    auto marksAt = static_cast<size_t>(newerEntry.marks.data() - line.data());
+    std::string_view before = line.substr(0, marksAt);
+    std::string_view carried = older.marks.substr(0, std::min(older.marks.size(), kCarriedMarks));
+    std::string_view rest =
+        line.substr(options.has(allowBothSets) ? marksAt : marksAt + newerEntry.marks.size());
+    bool changed = isChangedEntry(older, newerEntry);
+    if (changed && !options.has(suppressNewMarks)) index.write(kNewFileMarker);
+    index.write(before);
+    index.write(carried);
+    index.writeLine(rest);
+    context.olderLines.empty(static_cast<uint32_t>(j));
+    if (changed) context.changedEntries.add(before, carried, rest);
+  }
+
+  // The log's list of the directory's changed entries, after its new files.
+  void reportChangedEntries() {
+    const std::vector<std::string_view>& lines = context.changedEntries.lines();
+    if (lines.empty()) return;
+    OutputFile& log = context.log;
+    log.write("** Changed files in directory ");
+    log.writeLine(context.currentDirectoryName);
+    for (std::string_view line : lines) log.writeLine(line);
+    log.endLine();
+    context.counters.changedFiles += static_cast<uint32_t>(lines.size());
+    context.changedEntries.clear();
+  }
+
+  LineKind classifyNewer() {
+    ReadingContext& reading = context.reading;
+    if (listing) return classifyEntryLine(reading.classifier.listingMarks, reading.line, newerEntry);
+    return reading.classify(newerHints);
+  }
+
   int run(uint32_t newerCount) {
     ReadingContext& reading = context.reading;
     OutputFile& index = context.newIndex;
+    context.changedEntries.clear();
     for (uint32_t i = 0; i < newerCount; ++i) {
       std::string_view text = newer.next();
       if (text.empty()) {
@@ -175,18 +233,21 @@ struct FileMatching {
         continue;
       }
       reading.line = text;
-      LineKind kind = reading.classify(newerHints);
+      LineKind kind = classifyNewer();
       followFormat();
       if (kind == CommentStart) {
         index.writeLine(reading.text());
         i = passCommentBlock(i + 1, newerCount, true) - 1;
       } else if (kind == NoCopyCommentStart) {
         i = passCommentBlock(i + 1, newerCount, false) - 1;
+      } else if (listing) {
+        matchListingLine(kind);
       } else {
         matchFileLine();
       }
     }
     if (newFilesHere != 0) context.log.endLine();
+    reportChangedEntries();
     return 0;
   }
 };
@@ -196,6 +257,15 @@ struct FileMatching {
 template <class NewerLines>
 int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uint32_t olderCount,
               const LoadedNames* loaded, LineHints newerHints) {
+  // A listing's whole names never switch the format: one table serves every run.
+  LineClassifier& classifier = context.reading.classifier;
+  if (classifier.active == HeaderFormat::Listing) {
+    bool entriesLoaded = loaded != nullptr && loaded->format == HeaderFormat::Listing;
+    context.olderEntries.build(context.olderLines, olderCount, classifier.listingMarks,
+                               entriesLoaded);
+    FileMatching<NewerLines> matching{context, newer, olderCount};
+    return matching.run(newerCount);
+  }
   // With the plain scans, the reference a run is held against, the straightforward search.
   if (context.reading.classifier.scan.plain()) {
     FileMatching<NewerLines> matching{context, newer, olderCount};
@@ -212,6 +282,9 @@ int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uin
 
 int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount) {
   BlockLines newer{context.newerLines};
+  if (context.reading.classifier.active == HeaderFormat::Listing) {
+    return matchWith(context, newer, newerCount, olderCount, nullptr, {});
+  }
   FileMatching<BlockLines> matching{context, newer, olderCount};
   return matching.run(newerCount);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "comparer/files/output_file.h"
+#include "comparer/merging/changed_entries.h"
+#include "comparer/merging/older_entries.h"
 #include "comparer/merging/older_names.h"
 #include "comparer/reading/directory_table.h"
 #include "comparer/reading/reading_context.h"
@@ -17,6 +19,7 @@ struct MergeCounters {
   uint32_t deletedDirectories = 0;
   uint32_t newFiles = 0;
   uint32_t deletedFiles = 0;
+  uint32_t changedFiles = 0;  // of listings
 };
 
 struct MergeContext {
@@ -28,9 +31,11 @@ struct MergeContext {
   DirectoryTable& newerTable;
   LineBlock& olderLines;
   LineBlock& newerLines;  // for matching from a block (tests); the merge pass reads the file
-  Name currentDirectoryName = {};
+  std::string_view currentDirectoryName = {};  // of the matched directory being written
   LoadedNames loadedNames = {};
   OlderNames olderNames = {};  // the matcher's table, kept from directory to directory
+  OlderEntries olderEntries = {};      // for a listing, in place of olderNames
+  ChangedEntries changedEntries = {};  // of a listing's directory, for the log
 };
 
 // A line that continues the description above it; with no continuation character, none does.

@@ -35,7 +35,7 @@ struct MergeFixtureOn : ReadingFixtureOn<ScreenType> {
     log.create("log");
     newIndex.useBareLineFeeds(true);
     log.useBareLineFeeds(true);
-    context.currentDirectoryName.assign("PUB");
+    context.currentDirectoryName = "PUB";
   }
 
   static void fill(LineBlock& block, const std::vector<std::string>& lines) {

@@ -9,8 +9,11 @@ namespace korven {
 namespace {
 
 // The header line and its option S lines, as they stand, then the rest up to the next header.
-void copyNewDirectory(ReadingContext& reading, InputFile& newer, OutputFile& output) {
-  for (int i = 0; i <= reading.options.headerSkipLines; ++i) {
+// A listing's "." without a header has no header block.
+void copyNewDirectory(ReadingContext& reading, InputFile& newer, OutputFile& output,
+                      const DirectoryRecord& record) {
+  int headerLines = record.flags & noHeaderLine ? 0 : 1 + reading.options.headerSkipLines;
+  for (int i = 0; i < headerLines; ++i) {
     if (!reading.readLine(newer)) return;
     output.writeLine(reading.text());
   }
@@ -21,11 +24,11 @@ void writeNewDirectory(MergeContext& context, InputFile& newer, const DirectoryR
   if (!context.reading.options.has(suppressNewMarks)) {
     context.newIndex.writeLine(kNewDirectoryMarker);
   }
-  copyNewDirectory(context.reading, newer, context.newIndex);
+  copyNewDirectory(context.reading, newer, context.newIndex, record);
   newer.clearState();
   newer.seek(record.headerPosition);
   context.log.writeLine(kNewDirectoryMarker);
-  copyNewDirectory(context.reading, newer, context.log);
+  copyNewDirectory(context.reading, newer, context.log, record);
   ++context.counters.newDirectories;
 }
 

@@ -21,13 +21,14 @@ struct ReadPass {
   uint64_t keywordLines = 0;  // the classifier's count of plain lines that held a keyword
   bool keywordSeen = false;   // in the current directory's lines
   bool limited = !context.options.noLimits;
+  bool implicitTop = false;
 
   bool readLine() { return context.readLine(input); }
 
-  // Starts the record of a directory whose header line, at position, was just classified.
-  bool beginDirectory(DirectoryRecord& record, int64_t position) {
-    record = DirectoryRecord{};
-    record.name = context.name;
+  // Starts record i, of a directory whose header line, at position, was just classified.
+  bool beginDirectory(uint32_t i, int64_t position) {
+    DirectoryRecord& record = table.clearedRecord(i);
+    table.setName(i, context.name);
     record.headerPosition = position;
     current = &record;
     headerOpen = true;
@@ -81,7 +82,7 @@ struct ReadPass {
     if (++table.count == kMaxDirectories && limited) {
       return context.errorAt(TooManyDirectories, position, context.name);
     }
-    return beginDirectory(table.clearedRecord(table.count), position) ? 0 : UnexpectedEndOfFile;
+    return beginDirectory(table.count, position) ? 0 : UnexpectedEndOfFile;
   }
 
   int onLine(LineKind kind, int64_t position) {
@@ -120,6 +121,7 @@ struct ReadPass {
   int first() {
     int64_t position = input.position();
     if (!readLine()) return 1;
+    if (implicitTop) return firstWithoutHeader(position);
     if (context.classify() == NewDirectoryMarker) {
       position = input.position();
       if (!readLine()) return UnexpectedEndOfFile;
@@ -127,7 +129,21 @@ struct ReadPass {
     }
     // Whatever it is, this line is the first header (with option T it may be anything).
     context.console.showProgress(keptColumn, context.name);
-    return beginDirectory(table.records[0], position) ? 0 : UnexpectedEndOfFile;
+    return beginDirectory(0, position) ? 0 : UnexpectedEndOfFile;
+  }
+
+  // A listing's ".", from the line just read at position, or from the line after it when that
+  // is a new-directory marker: no header line, no header block, every line counted.
+  int firstWithoutHeader(int64_t position) {
+    LineKind kind = context.classify();
+    bool marker = kind == NewDirectoryMarker;
+    DirectoryRecord& record = table.clearedRecord(0);
+    table.setName(0, ".");
+    record.headerPosition = marker ? input.position() : position;
+    record.flags = noHeaderLine;
+    current = &record;
+    context.console.showProgress(keptColumn, record.name);
+    return marker ? 0 : onLine(kind, position);
   }
 
   // After the first header, a plain file line's name is of no use to the pass.
@@ -142,6 +158,7 @@ struct ReadPass {
 
   int run() {
     table.count = 0;
+    table.names.clear();
     table.clearedRecord(0);
     if (int status = first()) return status == 1 ? 0 : status;
     if (int status = rest()) return status;
@@ -156,8 +173,10 @@ struct ReadPass {
 
 }  // namespace
 
-int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table) {
+int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table,
+                       bool implicitTop) {
   ReadPass pass{context, input, table, context.console.column()};
+  pass.implicitTop = implicitTop;
   int status = pass.run();
   // A failed read is not the end of the file, whatever the pass made of it.
   return input.readError() ? ReadFailure : status;

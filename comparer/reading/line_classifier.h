@@ -88,6 +88,15 @@ inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line,
   return kind;
 }
 
+// The listing classifier's classifyLine: line loses a leading "**NEW** ", and entry gets the
+// parts of an entry.
+inline LineKind classifyEntryLine(const ListingMarks& marks, std::string_view& line,
+                                  ListingEntry& entry) {
+  LineKind kind = classifyListingLine(line, marks, entry);
+  if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
+  return kind;
+}
+
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);
 LineKind classifyDirectoryKeyword(const WideScan& scan, std::string_view line, Name& name,
                                   LineHints hints = {});

@@ -97,25 +97,83 @@ static void reportFailure(ReadingContext& context, InputFile& input, int64_t cod
   reportIndexError(context, input, static_cast<int>(code), shownName(name));
 }
 
-int locateFirstHeaders(ReadingContext& context, int64_t& newerPosition, int64_t& olderPosition,
-                       InputFile& newer, InputFile& older, OutputFile& output,
-                       const std::string& newerName, const std::string& olderName) {
+namespace {
+
+enum class TopDirectory { Headed, AtStart, AfterMarker };
+
+// Whether a listing read from input's position on begins with a directory that has no header:
+// an entry outside comment blocks before any header or new-directory marker (AtStart), or
+// before any header after a first marker (AfterMarker; with byCount only a marker on the first
+// line counts). The input is left where it was.
+TopDirectory findTopDirectory(ReadingContext& context, InputFile& input, bool byCount) {
+  int64_t start = input.position();
+  CommentTracker comment{context};
+  bool afterMarker = false;
+  TopDirectory top = TopDirectory::Headed;
+  for (;;) {
+    int64_t position = input.position();
+    if (!context.readLine(input)) break;
+    LineKind kind = context.classify();
+    if (kind == CommentStart || kind == NoCopyCommentStart || kind == CommentEnd) {
+      // An error in the comments is the prologue's to report.
+      if (comment.onDirective(kind, position) != 0) break;
+      if (kind == NoCopyCommentStart) skipNoCopyBlock(context, input);
+      continue;
+    }
+    if (comment.open) continue;
+    if (kind == FileLine) {
+      top = afterMarker ? TopDirectory::AfterMarker : TopDirectory::AtStart;
+      break;
+    }
+    if (kind == DirectoryHeader || afterMarker) break;
+    if (kind == NewDirectoryMarker) {
+      if (byCount && position != start) break;
+      afterMarker = true;
+    }
+  }
+  input.clearState();
+  input.seek(start);
+  return top;
+}
+
+// The start of one input's directories, after its prologue (copied to output when given).
+int64_t findStart(ReadingContext& context, InputFile& input, OutputFile* output,
+                  int topOfFileLines, DirectoriesStart& start) {
   const ComparerOptions& options = context.options;
   bool byCount = options.has(topOfFileGiven);
-  int64_t newerStart = byCount ? readTopOfFile(context, newer, &output, options.topOfFileNewer)
-                               : copyToNextHeader(context, newer, &output);
-  if (newerStart < 0) {
-    if (!newer.readError()) reportFailure(context, newer, newerStart, newerName);
+  int64_t from = input.position();
+  if (byCount) {
+    from = readTopOfFile(context, input, output, topOfFileLines);
+    if (from < 0) return from;
+  }
+  TopDirectory top = TopDirectory::Headed;
+  if (options.listing) top = findTopDirectory(context, input, byCount);
+  start.implicitTop = top != TopDirectory::Headed;
+  // Such a listing's lines from its start (or after the top-of-file lines) are its first
+  // directory's; a marker before them ends the prologue as a header does.
+  if (byCount || top == TopDirectory::AtStart) return from;
+  return copyToNextHeader(context, input, output);
+}
+
+}  // namespace
+
+int locateFirstHeaders(ReadingContext& context, DirectoriesStart& newerStart,
+                       DirectoriesStart& olderStart, InputFile& newer, InputFile& older,
+                       OutputFile& output, const std::string& newerName,
+                       const std::string& olderName) {
+  const ComparerOptions& options = context.options;
+  int64_t newerPosition = findStart(context, newer, &output, options.topOfFileNewer, newerStart);
+  if (newerPosition < 0) {
+    if (!newer.readError()) reportFailure(context, newer, newerPosition, newerName);
     return -1;
   }
-  int64_t olderStart = byCount ? readTopOfFile(context, older, nullptr, options.topOfFileOlder)
-                               : copyToNextHeader(context, older, nullptr);
-  if (olderStart < 0) {
-    if (!older.readError()) reportFailure(context, older, olderStart, olderName);
+  int64_t olderPosition = findStart(context, older, nullptr, options.topOfFileOlder, olderStart);
+  if (olderPosition < 0) {
+    if (!older.readError()) reportFailure(context, older, olderPosition, olderName);
     return -1;
   }
-  newerPosition = newerStart;
-  olderPosition = olderStart;
+  newerStart.position = newerPosition;
+  olderStart.position = olderPosition;
   return 0;
 }
 

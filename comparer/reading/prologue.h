@@ -10,12 +10,21 @@
 
 namespace korven {
 
+// Where an input's directories begin. A listing whose first entry comes before its first header
+// has no prologue: its first directory, ".", has no header line (implicitTop) and begins at
+// position, or after the new-directory marker that stands there.
+struct DirectoriesStart {
+  int64_t position = 0;
+  bool implicitTop = false;
+};
+
 // Copies the newer index's prologue to output and finds where each input's directories begin.
 // 0, or -1 after the failure has been shown on the console; a failed read is shown by the
 // driver when it closes the files.
-int locateFirstHeaders(ReadingContext& context, int64_t& newerPosition, int64_t& olderPosition,
-                       InputFile& newer, InputFile& older, OutputFile& output,
-                       const std::string& newerName, const std::string& olderName);
+int locateFirstHeaders(ReadingContext& context, DirectoriesStart& newerStart,
+                       DirectoriesStart& olderStart, InputFile& newer, InputFile& older,
+                       OutputFile& output, const std::string& newerName,
+                       const std::string& olderName);
 
 // Reads up to the next header or new-directory marker outside a comment block and writes the
 // lines before it to output (none when output is null). The position of that line, or a

@@ -1,0 +1,83 @@
+#include "comparer/merging/older_entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comparer/reading/line_classifier.h"
+
+namespace korven {
+
+void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks,
+                         bool loaded) {
+  if (!loaded) {
+    entries_.assign(olderCount, ListingEntry{});
+    for (uint32_t j = 0; j < olderCount; ++j) {
+      std::string_view line = lines.text(j);
+      classifyEntryLine(marks, line, entries_[j]);
+    }
+  }
+  next_.assign(olderCount, kNone);
+  bucketMask_ = 15;
+  while (bucketMask_ + 1 < 2 * static_cast<size_t>(olderCount)) bucketMask_ = bucketMask_ * 2 + 1;
+  if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
+  std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
+            Bucket{kNone, kNone, {}, 0});
+  for (uint32_t j = 0; j < olderCount; ++j) {
+    std::string_view name = entries_[j].name;
+    if (lines.isEmpty(j) || name.empty()) continue;
+    uint64_t hash = hashOf(name);
+    Bucket& bucket = findBucket(name, hash);
+    auto slot = static_cast<int32_t>(j);
+    if (bucket.name.empty()) {
+      bucket = {slot, slot, name, hash};
+    } else {
+      next_[static_cast<size_t>(bucket.tail)] = slot;
+      bucket.tail = slot;
+    }
+  }
+}
+
+int32_t OlderEntries::take(std::string_view name) {
+  Bucket& bucket = findBucket(name, hashOf(name));
+  int32_t j = bucket.head;
+  if (j != kNone) bucket.head = next_[static_cast<size_t>(j)];
+  return j;
+}
+
+uint64_t OlderEntries::hashOf(std::string_view name) {
+  uint64_t h = name.size();
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    h = (h ^ word) * 0x9e3779b97f4a7c15u;
+    h ^= h >> 29;
+  }
+  uint64_t last = 0;
+  std::memcpy(&last, name.data() + at, name.size() - at);
+  h = (h ^ last) * 0x9e3779b97f4a7c15u;
+  return h ^ (h >> 32);
+}
+
+// The bucket of name, or the free bucket where it would go; the table is over half free.
+OlderEntries::Bucket& OlderEntries::findBucket(std::string_view name, uint64_t hash) {
+  for (size_t at = hash & bucketMask_;; at = (at + 1) & bucketMask_) {
+    Bucket& bucket = buckets_[at];
+    if (bucket.name.empty() || (bucket.hash == hash && bucket.name == name)) return bucket;
+  }
+}
+
+ListingEntry movedEntry(const ListingEntry& entry, const char* from, const char* to) {
+  auto moved = [&](std::string_view part) {
+    if (part.data() == nullptr) return part;
+    return std::string_view(to + (part.data() - from), part.size());
+  };
+  ListingEntry copy = entry;
+  copy.marks = moved(entry.marks);
+  copy.size = moved(entry.size);
+  copy.name = moved(entry.name);
+  copy.target = moved(entry.target);
+  return copy;
+}
+
+}  // namespace korven

@@ -1,0 +1,53 @@
+// What the matcher knows of an older directory of a listing: each kept line's entry, and the
+// entries chained by name, whole and exact, in slot order, so that a newer entry takes the first
+// unmatched older entry of its name.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "comparer/reading/directory_table.h"
+#include "comparer/reading/listing_classifier.h"
+
+namespace korven {
+
+class OlderEntries {
+ public:
+  static constexpr int32_t kNone = -1;
+
+  // For loading: no entries yet, then one per kept line (with an empty name for a line that is
+  // no entry), views of the line block's copies.
+  void clear() { entries_.clear(); }
+  void add(const ListingEntry& entry) { entries_.push_back(entry); }
+  size_t size() const { return entries_.size(); }
+
+  // The chains of the first olderCount lines' entries: those that loading added (loaded), else
+  // the entries read from the lines. An empty slot is left out.
+  void build(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks, bool loaded);
+
+  // The first unmatched slot whose entry is named name, now taken; or kNone.
+  int32_t take(std::string_view name);
+  const ListingEntry& entry(int32_t j) const { return entries_[static_cast<size_t>(j)]; }
+
+ private:
+  struct Bucket {
+    int32_t head;  // the chain's first unmatched slot; kNone for a free bucket or a spent chain
+    int32_t tail;
+    std::string_view name;  // empty for a free bucket
+    uint64_t hash;
+  };
+
+  static uint64_t hashOf(std::string_view name);
+  Bucket& findBucket(std::string_view name, uint64_t hash);
+
+  std::vector<ListingEntry> entries_;
+  std::vector<int32_t> next_;  // per slot, the next slot of the same name
+  std::vector<Bucket> buckets_;
+  size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
+};
+
+// The same entry, its views moved from the text at from to the copy of it at to.
+ListingEntry movedEntry(const ListingEntry& entry, const char* from, const char* to);
+
+}  // namespace korven
