@@ -37,8 +37,9 @@ struct FileLines {
 };
 
 // The state of one directory's matching. With older names (the cached search) or without (the
-// straightforward one); everything else is the same code.
-template <class NewerLines>
+// straightforward one); everything else is the same code. A listing's (kListing) entries are
+// matched by their whole names through context.olderEntries.
+template <class NewerLines, bool kListing = false>
 struct FileMatching {
   MergeContext& context;
   NewerLines& newer;
@@ -50,9 +51,7 @@ struct FileMatching {
   uint32_t newFilesHere = 0;
   Name olderName = {};
   HeaderFormat cachedFormat = context.reading.classifier.active;  // of olderNames
-  // A listing's entries are matched by their whole names through context.olderEntries.
-  bool listing = cachedFormat == HeaderFormat::Listing;
-  ListingEntry newerEntry = {};
+  ListingEntry newerEntry = {};                                   // of a listing's newer line
 
   // Auto-detection installed a format: the older names are those of that format from now on.
   void followFormat() {
@@ -214,14 +213,15 @@ struct FileMatching {
 
   LineKind classifyNewer() {
     ReadingContext& reading = context.reading;
-    if (listing) return classifyEntryLine(reading.classifier.listingMarks, reading.line, newerEntry);
+    if constexpr (kListing) {
+      return classifyEntryLine(reading.classifier.listingMarks, reading.line, newerEntry);
+    }
     return reading.classify(newerHints);
   }
 
   int run(uint32_t newerCount) {
     ReadingContext& reading = context.reading;
     OutputFile& index = context.newIndex;
-    context.changedEntries.clear();
     for (uint32_t i = 0; i < newerCount; ++i) {
       std::string_view text = newer.next();
       if (text.empty()) {
@@ -240,14 +240,14 @@ struct FileMatching {
         i = passCommentBlock(i + 1, newerCount, true) - 1;
       } else if (kind == NoCopyCommentStart) {
         i = passCommentBlock(i + 1, newerCount, false) - 1;
-      } else if (listing) {
+      } else if constexpr (kListing) {
         matchListingLine(kind);
       } else {
         matchFileLine();
       }
     }
     if (newFilesHere != 0) context.log.endLine();
-    reportChangedEntries();
+    if constexpr (kListing) reportChangedEntries();
     return 0;
   }
 };
@@ -263,7 +263,8 @@ int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uin
     bool entriesLoaded = loaded != nullptr && loaded->format == HeaderFormat::Listing;
     context.olderEntries.build(context.olderLines, olderCount, classifier.listingMarks,
                                entriesLoaded);
-    FileMatching<NewerLines> matching{context, newer, olderCount};
+    context.changedEntries.clear();
+    FileMatching<NewerLines, true> matching{context, newer, olderCount};
     return matching.run(newerCount);
   }
   // With the plain scans, the reference a run is held against, the straightforward search.

@@ -33,7 +33,7 @@ struct MergeContext {
   LineBlock& newerLines;  // for matching from a block (tests); the merge pass reads the file
   std::string_view currentDirectoryName = {};  // of the matched directory being written
   LoadedNames loadedNames = {};
-  OlderNames olderNames = {};  // the matcher's table, kept from directory to directory
+  OlderNames olderNames = {};          // the matcher's table, kept from directory to directory
   OlderEntries olderEntries = {};      // for a listing, in place of olderNames
   ChangedEntries changedEntries = {};  // of a listing's directory, for the log
 };

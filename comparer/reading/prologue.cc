@@ -137,8 +137,8 @@ TopDirectory findTopDirectory(ReadingContext& context, InputFile& input, bool by
 }
 
 // The start of one input's directories, after its prologue (copied to output when given).
-int64_t findStart(ReadingContext& context, InputFile& input, OutputFile* output,
-                  int topOfFileLines, DirectoriesStart& start) {
+int64_t findStart(ReadingContext& context, InputFile& input, OutputFile* output, int topOfFileLines,
+                  DirectoriesStart& start) {
   const ComparerOptions& options = context.options;
   bool byCount = options.has(topOfFileGiven);
   int64_t from = input.position();
