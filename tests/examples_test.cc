@@ -48,4 +48,25 @@ TEST(Examples, CleaningTheLongLines) {
   EXPECT_EQ(result.files["long-cleaned.idx"], example("long-cleaned.idx"));
 }
 
+// An ls -lR listing pair: a new, a deleted and a changed file, an unchanged one whose date is
+// written the other way, a link with a new target, a name with a blank, marks before modes.
+TEST(Examples, ComparingTheListings) {
+  harness::ProgramResult result = harness::runProgram(
+      KORVEN_BINARY, {{"--ls", "listing-older.txt", "listing-newer.txt", "listing-marked.txt",
+                       "listing-changes.log"},
+                      {{"listing-older.txt", example("listing-older.txt")},
+                       {"listing-newer.txt", example("listing-newer.txt")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["listing-marked.txt"], example("listing-marked.txt"));
+  EXPECT_EQ(result.files["listing-changes.log"], example("listing-changes.log"));
+}
+
+TEST(Examples, CleaningTheListing) {
+  harness::ProgramResult result = harness::runProgram(
+      KORSWEEP_BINARY, {{"listing-marked.txt", "listing-cleaned.txt"},
+                        {{"listing-marked.txt", example("listing-marked.txt")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["listing-cleaned.txt"], example("listing-cleaned.txt"));
+}
+
 }  // namespace

@@ -125,9 +125,9 @@ TopDirectory findTopDirectory(ReadingContext& context, InputFile& input, bool by
       top = afterMarker ? TopDirectory::AfterMarker : TopDirectory::AtStart;
       break;
     }
-    if (kind == DirectoryHeader || afterMarker) break;
+    if (kind == DirectoryHeader) break;
     if (kind == NewDirectoryMarker) {
-      if (byCount && position != start) break;
+      if (afterMarker || (byCount && position != start)) break;
       afterMarker = true;
     }
   }
