@@ -30,6 +30,11 @@ files=(
   usr/share/doc/korven/examples/changes.log
   usr/share/doc/korven/examples/cleaned.idx
   usr/share/doc/korven/examples/colon.idx
+  usr/share/doc/korven/examples/listing-changes.log
+  usr/share/doc/korven/examples/listing-cleaned.txt
+  usr/share/doc/korven/examples/listing-marked.txt
+  usr/share/doc/korven/examples/listing-newer.txt
+  usr/share/doc/korven/examples/listing-older.txt
   usr/share/doc/korven/examples/long-changes.log
   usr/share/doc/korven/examples/long-cleaned.idx
   usr/share/doc/korven/examples/long-marked.idx
