@@ -1,7 +1,8 @@
-// A whole comparison on an older and a newer index and an option set decoded from the input,
-// on files in memory, with a file operation failing (once or from there on, with an error
-// number, or as a failed allocation), outputs that exist from an earlier run or are links, and
-// the newer index changed by another writer at some point of the run, as the input decides.
+// A whole comparison on an older and a newer index (or two listings, with --ls) and an option set
+// decoded from the input, on files in memory, with a file operation failing (once or from there
+// on, with an error number, or as a failed allocation), outputs that exist from an earlier run or
+// are links, and the newer index changed by another writer at some point of the run, as the
+// input decides.
 // A flag stretches every line that begins with '~' by 70,000 characters and lifts the limits,
 // so that whole runs meet lines far longer than an input's length bound would allow.
 // Either input or both may be gzip-compressed: the run is then the run of the text they hold.
@@ -155,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.newer = stretched(setup.newer);
     setup.args.push_back("--no-limits");
   }
+  // Both read as ls -lR listings; with a format file too, the command line is refused.
+  if (data[3] & 128) setup.args.push_back("--ls");
   if (data[2] & 1) {
     setup.format = "dirformat=" + std::string(1, static_cast<char>('A' + data[3] % 26)) + " %n" +
                    (data[2] & 2 ? ":" : "");
