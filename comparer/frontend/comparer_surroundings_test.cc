@@ -140,7 +140,8 @@ TEST(ComparerSurroundings, AddressSpaceLimit) {
   ProgramResult unlimited = runKorven(run);
   ASSERT_EQ(unlimited.status, 0);
   int failed = 0;
-  for (rlim_t megabytes : {8, 16, 32, 64}) {
+  // Steps fine enough that one limit falls between what starting needs and what the run needs.
+  for (rlim_t megabytes = 8; megabytes <= 96; megabytes += 8) {
     run.inChild = [megabytes] {
       struct rlimit limit = {megabytes << 20, megabytes << 20};
       setrlimit(RLIMIT_AS, &limit);
