@@ -10,38 +10,18 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// Eight bytes with a to z in capitals, every other byte kept.
-uint64_t upper8(uint64_t bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x80 * kOnes;
-  uint64_t seven = bytes & ~kHigh;  // adding to these carries into no other byte
-  uint64_t fromA = seven + (0x80 - 'a') * kOnes;
-  uint64_t pastZ = seven + (0x80 - 'z' - 1) * kOnes;
-  uint64_t lower = fromA & ~pastZ & ~bytes & kHigh;
-  return bytes ^ (lower >> 2);  // the case bit, 0x20
-}
-
-// Whether the word stands at text, ignoring the case of the text: eight bytes at a time, the
-// rest one by one.
+// Whether the word stands at text, ignoring the case of the text.
 bool matchesAt(const char* text, const char* upperWord, size_t wordLength) {
-  size_t i = 0;
-  for (; i + 8 <= wordLength; i += 8) {
-    uint64_t here, word;
-    std::memcpy(&here, text + i, sizeof here);
-    std::memcpy(&word, upperWord + i, sizeof word);
-    if (upper8(here) != word) return false;
-  }
-  for (; i < wordLength; ++i) {
+  for (size_t i = 0; i < wordLength; ++i) {
     if (toUpperAscii(text[i]) != upperWord[i]) return false;
   }
   return true;
 }
 
 // The candidates in bits: the places from `from` on that hold the word's first two characters in
-// either case. The first of them, up to last, where the whole word stands; or kNotFound. Out of
-// line: most blocks hold no candidate, and the loops over them stay small without it.
-__attribute__((noinline)) size_t firstMatch(const char* text, size_t from, unsigned long long found,
-                                            size_t last, const char* upperWord, size_t wordLength) {
+// either case. The first of them, up to last, where the whole word stands; or kNotFound.
+size_t firstMatch(const char* text, size_t from, unsigned long long found, size_t last,
+                  const char* upperWord, size_t wordLength) {
   for (; found != 0; found &= found - 1) {
     size_t candidate = from + static_cast<size_t>(__builtin_ctzll(found));
     if (candidate > last) break;
@@ -143,16 +123,13 @@ size_t findInLong(const char* text, size_t length, const char* upperWord, size_t
   };
   size_t at = 0;
   for (; at + kWidth < length && at <= last; at += kWidth) {
-    unsigned found = candidates(at);
-    if (found == 0) continue;
-    size_t match = firstMatch(text, at, found, last, upperWord, wordLength);
-    if (match != kNotFound) return match;
+    size_t found = firstMatch(text, at, candidates(at), last, upperWord, wordLength);
+    if (found != kNotFound) return found;
   }
   if (at > last) return kNotFound;
   // The places left, in the last block that fits, without those already looked at.
   size_t from = length - kWidth - 1;
   unsigned found = candidates(from) >> (at - from) << (at - from);
-  if (found == 0) return kNotFound;
   return firstMatch(text, from, found, last, upperWord, wordLength);
 }
 
