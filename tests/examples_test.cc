@@ -61,6 +61,16 @@ TEST(Examples, ComparingTheListings) {
   EXPECT_EQ(result.files["listing-changes.log"], example("listing-changes.log"));
 }
 
+// The newer listing as sites publish it, gzip-compressed: the same new index.
+TEST(Examples, ComparingTheCompressedListing) {
+  harness::ProgramResult result = harness::runProgram(
+      KORVEN_BINARY, {{"--ls", "listing-older.txt", "listing-newer.txt.gz", "listing-marked.txt"},
+                      {{"listing-older.txt", example("listing-older.txt")},
+                       {"listing-newer.txt.gz", example("listing-newer.txt.gz")}}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.files["listing-marked.txt"], example("listing-marked.txt"));
+}
+
 TEST(Examples, CleaningTheListing) {
   harness::ProgramResult result = harness::runProgram(
       KORSWEEP_BINARY, {{"listing-marked.txt", "listing-cleaned.txt"},

@@ -34,14 +34,13 @@ files=(
   usr/share/doc/korven/examples/listing-cleaned.txt
   usr/share/doc/korven/examples/listing-marked.txt
   usr/share/doc/korven/examples/listing-newer.txt
+  usr/share/doc/korven/examples/listing-newer.txt.gz
   usr/share/doc/korven/examples/listing-older.txt
   usr/share/doc/korven/examples/long-changes.log
   usr/share/doc/korven/examples/long-cleaned.idx
   usr/share/doc/korven/examples/long-marked.idx
   usr/share/doc/korven/examples/long-newer.idx
   usr/share/doc/korven/examples/long-older.idx
-  usr/share/doc/korven/examples/ls-lR-1.txt
-  usr/share/doc/korven/examples/ls-lR-2.txt
   usr/share/doc/korven/examples/marked.idx
   usr/share/doc/korven/examples/newer.idx
   usr/share/doc/korven/examples/older.idx

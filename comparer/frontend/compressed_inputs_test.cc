@@ -56,7 +56,7 @@ std::vector<Pair> pairs() {
        "Directory a\nx.zip 1\n#COMMENT\nopen\n",
        {}},
       {"an empty newer index", "Directory a\nx.zip 1\n", "", {}},
-      {"ls -lR listings", example("ls-lR-1.txt"), example("ls-lR-2.txt"), {"--ls", "/D"}},
+      {"ls -lR listings", example("listing-older.txt"), example("listing-newer.txt"), {"--ls"}},
   };
 }
 
