@@ -146,6 +146,12 @@ bool holdsIgnoringCase(const WideScan& scan, const PlainLine& plain, const char*
   return scan.findIgnoringCase(plain.text, plain.length, upperWord, wordLength) != kNotFound;
 }
 
+// Whether the line holds "AREA:"; most lines hold no colon at all, which is quicker to tell.
+bool holdsAreaKeyword(const WideScan& scan, const PlainLine& plain) {
+  return std::memchr(plain.text, ':', plain.length) != nullptr &&
+         holdsIgnoringCase(scan, plain, kAreaKeyword, kAreaKeywordLength);
+}
+
 // Whether the line holds "DIRECTORY" where the keyword rule can accept it: before the first "."
 // and the first "/". The word holds neither, so it begins before them only where it ends before
 // them, and the search stops there; a file name usually puts a "." within its first characters.
@@ -294,8 +300,7 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan&
   PlainLine plain;
   if (isPlain(scan, line, plain)) {
     if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
-    bool holds = area ? holdsIgnoringCase(scan, plain, kAreaKeyword, kAreaKeywordLength)
-                      : holdsAcceptedKeyword(scan, plain);
+    bool holds = area ? holdsAreaKeyword(scan, plain) : holdsAcceptedKeyword(scan, plain);
     if (!holds) {
       // The read pass's usual line, which begins with its first token, without a call.
       if (hints.plainFileNamesUnused && plain.length != 0 && !isTokenDelimiter(plain.text[0])) {
@@ -318,6 +323,10 @@ LineKind classifyColonForm(const WideScan& scan, std::string_view line, Name& na
   if (isPlain(scan, line, plain)) {
     // A plain line that is no header is named by its first token.
     if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
+    // Without a colon the second token is no lone ":".
+    if (std::memchr(plain.text, ':', plain.length) == nullptr) {
+      return classifyPlainWithoutKeyword(plain, name, hints);
+    }
     const char* end = plain.text + plain.length;
     Token first = firstTokenWide(plain.text, end);
     name.clear();
@@ -369,6 +378,7 @@ LineKind classifyUserPattern(const WideScan& scan, const HeaderPattern& pattern,
     if (hints.plainLinesHoldNoKeyword) return classifyPlainWithoutKeyword(plain, name, hints);
     size_t prefixLength = patternLength(pattern.prefixLength);
     if (prefixLength != 0 && (plain.length < prefixLength ||
+                              toUpperAscii(plain.text[0]) != toUpperAscii(pattern.prefixText[0]) ||
                               !equalsIgnoringCase(plain.text, pattern.prefixText, prefixLength))) {
       return classifyPlainWithoutKeyword(plain, name, hints);
     }
