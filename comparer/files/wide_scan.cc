@@ -257,6 +257,21 @@ TokenBounds findFirstToken(const char* text, const char* end) {
   return plain::findFirstToken(text, end);
 }
 
+const char* findEitherByte(const char* text, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  if (end - text >= static_cast<ptrdiff_t>(sse2::kWidth)) {
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    return sse2::findWide(text, end, [&](__m128i bytes) {
+      return sse2::bitsOf(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+    });
+  }
+#endif
+  while (text < end && *text != a && *text != b) ++text;
+  return text;
+}
+
 void copyUpper(char* to, const char* from, size_t length, const char* limit) {
   size_t at = 0;
 #if defined(__SSE2__)

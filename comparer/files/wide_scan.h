@@ -49,6 +49,9 @@ struct TokenBounds {
 };
 TokenBounds findFirstToken(const char* text, const char* end);
 
+// The first byte of text..end that is a or b, or end.
+const char* findEitherByte(const char* text, const char* end, char a, char b);
+
 // Writes the length bytes from `from` in capitals to `to`, then a NUL. `to` has room for at
 // least 16 bytes and the NUL; `from` lies in a text that ends at limit.
 void copyUpper(char* to, const char* from, size_t length, const char* limit);

@@ -34,7 +34,7 @@ std::string generate(std::mt19937& random, size_t length) {
   static const char kBytes[] = {' ',  '\t',   '\n',   '\v',   '\f', '\r', '\x08', '\x0e', 'a',
                                 'z',  'A',    'Z',    '`',    '{',  '@',  '[',    '_',    '-',
                                 '\0', '\x80', '\xe9', '\xff', 'd',  'i',  'r',    'e',    'c',
-                                't',  'o',    'y',    'D',    'I',  'R',  ':'};
+                                't',  'o',    'y',    'D',    'I',  'R',  ':',    '.'};
   std::string text;
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   while (text.size() < length) {
@@ -78,6 +78,9 @@ TEST(WideScan, TokensAndCapitalsAsByteByByte) {
       ASSERT_EQ(std::string(upper, count), expected) << round << " from " << from;
       ASSERT_EQ(upper[count], '\0');
     }
+    const char* either = begin;
+    while (either < end && *either != '.' && *either != 'D') ++either;
+    ASSERT_EQ(findEitherByte(begin, end, '.', 'D'), either) << round;
   });
 }
 

@@ -156,13 +156,8 @@ bool holdsAreaKeyword(const WideScan& scan, const PlainLine& plain) {
 // and the first "/". The word holds neither, so it begins before them only where it ends before
 // them, and the search stops there; a file name usually puts a "." within its first characters.
 bool holdsAcceptedKeyword(const WideScan& scan, const PlainLine& plain) {
-  size_t stop = plain.length;
-  if (const void* dot = std::memchr(plain.text, '.', stop)) {
-    stop = static_cast<size_t>(static_cast<const char*>(dot) - plain.text);
-  }
-  if (const void* slash = std::memchr(plain.text, '/', stop)) {
-    stop = static_cast<size_t>(static_cast<const char*>(slash) - plain.text);
-  }
+  size_t stop = static_cast<size_t>(
+      findEitherByte(plain.text, plain.text + plain.length, '.', '/') - plain.text);
   return stop >= kDirectoryKeywordLength &&
          scan.findIgnoringCase(plain.text, stop, kDirectoryKeyword, kDirectoryKeywordLength) !=
              kNotFound;
