@@ -193,20 +193,62 @@ __attribute__((always_inline)) inline LineKind classifyKeyworded(const WideScan&
 
 }  // namespace
 
+namespace {
+
+// One routine for each fixed format, so that the dispatch only jumps to the one it needs and
+// sets up no frame of its own.
+__attribute__((noinline)) LineKind classifyWithKeyword(LineClassifier& classifier,
+                                                       std::string_view line, Name& name,
+                                                       LineHints hints) {
+  return classifyKeyworded(classifier.scan, &classifier, HeaderFormat::DirectoryKeyword, line, name,
+                           hints);
+}
+
+__attribute__((noinline)) LineKind classifyWithArea(LineClassifier& classifier,
+                                                    std::string_view line, Name& name,
+                                                    LineHints hints) {
+  return classifyKeyworded(classifier.scan, &classifier, HeaderFormat::AreaKeyword, line, name,
+                           hints);
+}
+
+// A header of the colon form or of a format file counts as a keyword line.
+__attribute__((noinline)) LineKind classifyWithColon(LineClassifier& classifier,
+                                                     std::string_view line, Name& name,
+                                                     LineHints hints) {
+  LineKind kind = classifyColonForm(classifier.scan, line, name, hints);
+  if (kind == DirectoryHeader) ++classifier.plainKeywordLines;
+  return kind;
+}
+
+__attribute__((noinline)) LineKind classifyWithPattern(LineClassifier& classifier,
+                                                       std::string_view line, Name& name,
+                                                       LineHints hints) {
+  LineKind kind = classifyUserPattern(classifier.scan, classifier.pattern, line, name, hints);
+  if (kind == DirectoryHeader) ++classifier.plainKeywordLines;
+  return kind;
+}
+
+__attribute__((noinline)) LineKind classifyWithListing(LineClassifier& classifier,
+                                                       std::string_view line, Name& name) {
+  return classifyListing(classifier.listingMarks, line, name);
+}
+
+}  // namespace
+
 LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints hints) {
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
     case HeaderFormat::DirectoryKeyword:
-      return classifyKeyworded(scan, this, active, line, name, hints);
+      return classifyWithKeyword(*this, line, name, hints);
     case HeaderFormat::ColonForm:
-      return countKeywordLine(classifyColonForm(scan, line, name, hints));
+      return classifyWithColon(*this, line, name, hints);
     case HeaderFormat::AreaKeyword:
-      return classifyKeyworded(scan, this, active, line, name, hints);
+      return classifyWithArea(*this, line, name, hints);
     case HeaderFormat::UserPattern:
-      return countKeywordLine(classifyUserPattern(scan, pattern, line, name, hints));
+      return classifyWithPattern(*this, line, name, hints);
     case HeaderFormat::Listing:
-      return classifyListing(listingMarks, line, name);
+      return classifyWithListing(*this, line, name);
   }
   return classifyAutoDetect(*this, line, name);
 }

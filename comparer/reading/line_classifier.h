@@ -67,12 +67,6 @@ struct LineClassifier {
     active = HeaderFormat::Listing;
     listingMarks = ListingMarks(specialCharacterSet);
   }
-
- private:
-  LineKind countKeywordLine(LineKind kind) {
-    if (kind == DirectoryHeader) ++plainKeywordLines;
-    return kind;
-  }
 };
 
 inline bool beginsWithNewFileMarker(std::string_view line) {
