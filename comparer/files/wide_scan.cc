@@ -257,19 +257,19 @@ TokenBounds findFirstToken(const char* text, const char* end) {
   return plain::findFirstToken(text, end);
 }
 
-const char* findEitherByte(const char* text, const char* end, char a, char b) {
+// The text from text + 16 on; as the whole holds 16 bytes or more, the last 16 can be loaded.
+const char* findEitherByteAfter16(const char* text, const char* end, char a, char b) {
+  text += 16;
 #if defined(__SSE2__)
-  if (end - text >= static_cast<ptrdiff_t>(sse2::kWidth)) {
-    const __m128i first = _mm_set1_epi8(a);
-    const __m128i second = _mm_set1_epi8(b);
-    return sse2::findWide(text, end, [&](__m128i bytes) {
-      return sse2::bitsOf(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
-    });
-  }
-#endif
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  return sse2::findWide(text, end, [&](__m128i bytes) {
+    return sse2::bitsOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+  });
+#else
   while (text < end && *text != a && *text != b) ++text;
   return text;
+#endif
 }
 
 void copyUpper(char* to, const char* from, size_t length, const char* limit) {

@@ -49,8 +49,24 @@ struct TokenBounds {
 };
 TokenBounds findFirstToken(const char* text, const char* end);
 
-// The first byte of text..end that is a or b, or end.
-const char* findEitherByte(const char* text, const char* end, char a, char b);
+// findEitherByte past the first 16 bytes of text, which hold neither.
+const char* findEitherByteAfter16(const char* text, const char* end, char a, char b);
+
+// The first byte of text..end that is a or b, or end. Inline, as the first 16 bytes usually hold
+// the one looked for.
+inline const char* findEitherByte(const char* text, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  if (end - text >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)))));
+    if (found != 0) return text + __builtin_ctz(found);
+    return findEitherByteAfter16(text, end, a, b);
+  }
+#endif
+  while (text < end && *text != a && *text != b) ++text;
+  return text;
+}
 
 // Writes the length bytes from `from` in capitals to `to`, then a NUL. `to` has room for at
 // least 16 bytes and the NUL; `from` lies in a text that ends at limit.

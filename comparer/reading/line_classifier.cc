@@ -158,9 +158,16 @@ bool holdsAreaKeyword(const WideScan& scan, const PlainLine& plain) {
 bool holdsAcceptedKeyword(const WideScan& scan, const PlainLine& plain) {
   size_t stop = static_cast<size_t>(
       findEitherByte(plain.text, plain.text + plain.length, '.', '/') - plain.text);
-  return stop >= kDirectoryKeywordLength &&
-         scan.findIgnoringCase(plain.text, stop, kDirectoryKeyword, kDirectoryKeywordLength) !=
-             kNotFound;
+  if (stop < kDirectoryKeywordLength) return false;
+  // A short file name before its "." holds no "D" where the word could begin.
+  size_t starts = stop - kDirectoryKeywordLength + 1;
+  if (starts <= 8) {
+    bool d = false;
+    for (size_t at = 0; at < starts; ++at) d |= (plain.text[at] | 0x20) == 'd';
+    if (!d) return false;
+  }
+  return scan.findIgnoringCase(plain.text, stop, kDirectoryKeyword, kDirectoryKeywordLength) !=
+         kNotFound;
 }
 
 // The first-token rule on the line itself; the name in capitals.
