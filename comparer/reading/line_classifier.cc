@@ -159,12 +159,17 @@ bool holdsAcceptedKeyword(const WideScan& scan, const PlainLine& plain) {
   size_t stop = static_cast<size_t>(
       findEitherByte(plain.text, plain.text + plain.length, '.', '/') - plain.text);
   if (stop < kDirectoryKeywordLength) return false;
-  // A short file name before its "." holds no "D" where the word could begin.
+  // A short file name before its "." is looked at where the word could begin: its first three
+  // letters and its last, as (c | 0x20) folds a letter and maps no other byte onto it.
   size_t starts = stop - kDirectoryKeywordLength + 1;
   if (starts <= 8) {
-    bool d = false;
-    for (size_t at = 0; at < starts; ++at) d |= (plain.text[at] | 0x20) == 'd';
-    if (!d) return false;
+    const char* t = plain.text;
+    bool candidate = false;
+    for (size_t at = 0; at < starts; ++at) {
+      candidate |= (t[at] | 0x20) == 'd' && (t[at + 1] | 0x20) == 'i' &&
+                   (t[at + 2] | 0x20) == 'r' && (t[at + 8] | 0x20) == 'y';
+    }
+    if (!candidate) return false;
   }
   return scan.findIgnoringCase(plain.text, stop, kDirectoryKeyword, kDirectoryKeywordLength) !=
          kNotFound;
@@ -240,9 +245,30 @@ __attribute__((noinline)) LineKind classifyWithListing(LineClassifier& classifie
   return classifyListing(classifier.listingMarks, line, name);
 }
 
+__attribute__((always_inline)) inline LineKind classifyPlainWithoutKeyword(const PlainLine& plain,
+                                                                           Name& name,
+                                                                           LineHints hints);
+
+// A plain line where the caller knows that plain lines hold no keyword: the first-token rule,
+// under every fixed format but the listing's (see LineHints).
+__attribute__((noinline)) LineKind classifyKnownPlain(std::string_view line, Name& name,
+                                                      LineHints hints) {
+  std::string_view ruled = ruledPart(line);
+  return classifyPlainWithoutKeyword({ruled.data(), ruled.size()}, name, hints);
+}
+
 }  // namespace
 
 LineKind LineClassifier::operator()(std::string_view line, Name& name, LineHints hints) {
+  // The usual line of the merge pass, without the format's routine.
+  constexpr unsigned kFixedFormats = 1u << static_cast<unsigned>(HeaderFormat::DirectoryKeyword) |
+                                     1u << static_cast<unsigned>(HeaderFormat::ColonForm) |
+                                     1u << static_cast<unsigned>(HeaderFormat::AreaKeyword) |
+                                     1u << static_cast<unsigned>(HeaderFormat::UserPattern);
+  if (hints.plainLinesHoldNoKeyword && (kFixedFormats >> static_cast<unsigned>(active) & 1u) &&
+      (line.empty() || (line[0] != '#' && line[0] != '*')) && !scan.plain()) {
+    return classifyKnownPlain(line, name, hints);
+  }
   switch (active) {
     case HeaderFormat::AutoDetect:
       return classifyAutoDetect(*this, line, name);
