@@ -84,15 +84,12 @@ void match(benchmark::State& state, bool straightforward) {
     state.PauseTiming();
     f = std::make_unique<MergeFixture>();
     MergeFixture::fill(f->olderLines, older);
-    MergeFixture::fill(f->newerLines, newer);
+    f->newerLines = newer;
+    if (straightforward) f->usePlainScans();
     state.ResumeTiming();
     auto newerCount = static_cast<uint32_t>(newer.size());
     auto olderCount = static_cast<uint32_t>(older.size());
-    if (straightforward) {
-      matchFilesStraightforward(f->context, newerCount, olderCount);
-    } else {
-      matchFiles(f->context, newerCount, olderCount);
-    }
+    f->matchNewer(newerCount, olderCount);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(newer.size()));
 }

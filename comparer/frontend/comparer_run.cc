@@ -36,7 +36,7 @@ struct Comparer {
         newIndex(d),
         log(d),
         reading{classifier, console, settings.options},
-        merge{reading, newIndex, log, counters, olderTable, newerTable, olderLines, newerLines} {}
+        merge{reading, newIndex, log, counters, olderTable, newerTable, olderLines} {}
 
   Disk& disk;
   WideScan scan;
@@ -58,7 +58,6 @@ struct Comparer {
   DirectoryTable olderTable;
   DirectoryTable newerTable;
   LineBlock olderLines;
-  LineBlock newerLines;
   ReadingContext reading;
   MergeContext merge;
 

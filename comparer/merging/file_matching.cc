@@ -13,18 +13,8 @@ namespace korven {
 
 namespace {
 
-// Where matching takes the newer directory's lines from, one after the other: the newer line
-// block, whose slots lose a marker as they are classified, or the newer index itself.
-struct BlockLines {
-  LineBlock& block;
-  uint32_t at = 0;
-
-  std::string_view next() { return block.text(at++); }
-  void classified(std::string_view line) { block.keepEnd(at - 1, line.size()); }
-};
-
-// The read pass found these lines: an end of the file among them means the file changed, and
-// past it a line reads as empty.
+// The newer directory's lines, from the newer index. The read pass found these lines: an end of
+// the file among them means the file changed, and past it a line reads as empty.
 struct FileLines {
   InputFile& input;
 
@@ -33,16 +23,15 @@ struct FileLines {
     if (!input.readLine(line)) input.fail(InputFile::kChanged);
     return line;
   }
-  void classified(std::string_view) {}
 };
 
 // The state of one directory's matching. With older names (the cached search) or without (the
 // straightforward one); everything else is the same code. A listing's (kListing) entries are
 // matched by their whole names through context.olderEntries.
-template <class NewerLines, bool kListing = false>
+template <bool kListing = false>
 struct FileMatching {
   MergeContext& context;
-  NewerLines& newer;
+  FileLines& newer;
   uint32_t olderCount;
   OlderNames* olderNames = nullptr;
   LineHints newerHints = {};
@@ -90,7 +79,6 @@ struct FileMatching {
       LineKind kind =
           classifyLine(context.reading.classifier, line, context.reading.name, newerHints);
       followFormat();
-      newer.classified(line);
       if (copy) context.newIndex.writeLine(line);
       if (kind == CommentEnd) return i + 1;
     }
@@ -252,11 +240,13 @@ struct FileMatching {
   }
 };
 
+}  // namespace
+
 // The table gives the bytes of the straightforward search: see "Proofs the code relies on" in
 // HACKING.md.
-template <class NewerLines>
-int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uint32_t olderCount,
-              const LoadedNames* loaded, LineHints newerHints) {
+int matchFiles(MergeContext& context, InputFile& newerIndex, uint32_t newerCount,
+               uint32_t olderCount, const LoadedNames* loaded, LineHints newerHints) {
+  FileLines newer{newerIndex};
   // A listing's whole names never switch the format: one table serves every run.
   LineClassifier& classifier = context.reading.classifier;
   if (classifier.active == HeaderFormat::Listing) {
@@ -264,42 +254,19 @@ int matchWith(MergeContext& context, NewerLines& newer, uint32_t newerCount, uin
     context.olderEntries.build(context.olderLines, olderCount, classifier.listingMarks,
                                entriesLoaded);
     context.changedEntries.clear();
-    FileMatching<NewerLines, true> matching{context, newer, olderCount};
+    FileMatching<true> matching{context, newer, olderCount};
     return matching.run(newerCount);
   }
   // With the plain scans, the reference a run is held against, the straightforward search.
   if (context.reading.classifier.scan.plain()) {
-    FileMatching<NewerLines> matching{context, newer, olderCount};
+    FileMatching<> matching{context, newer, olderCount};
     return matching.run(newerCount);
   }
   OlderNames& olderNames = context.olderNames;
-  FileMatching<NewerLines> matching{context, newer, olderCount, &olderNames, newerHints};
+  FileMatching<> matching{context, newer, olderCount, &olderNames, newerHints};
   olderNames.build(context.reading.classifier, context.olderLines, olderCount, matching.marks,
                    loaded);
   return matching.run(newerCount);
-}
-
-}  // namespace
-
-int matchFilesStraightforward(MergeContext& context, uint32_t newerCount, uint32_t olderCount) {
-  BlockLines newer{context.newerLines};
-  if (context.reading.classifier.active == HeaderFormat::Listing) {
-    return matchWith(context, newer, newerCount, olderCount, nullptr, {});
-  }
-  FileMatching<BlockLines> matching{context, newer, olderCount};
-  return matching.run(newerCount);
-}
-
-int matchFiles(MergeContext& context, uint32_t newerCount, uint32_t olderCount,
-               const LoadedNames* loaded) {
-  BlockLines newer{context.newerLines};
-  return matchWith(context, newer, newerCount, olderCount, loaded, {});
-}
-
-int matchFiles(MergeContext& context, InputFile& newerIndex, uint32_t newerCount,
-               uint32_t olderCount, const LoadedNames* loaded, LineHints newerHints) {
-  FileLines newer{newerIndex};
-  return matchWith(context, newer, newerCount, olderCount, loaded, newerHints);
 }
 
 }  // namespace korven

@@ -1,6 +1,6 @@
-// The optimised matcher against the straightforward one on generated directories: the same bytes
-// in the new index and the log, the same counters, the same older lines left for the
-// deleted-files block, the same active classifier afterwards.
+// The optimised matcher against the straightforward one, which the plain scans choose, on
+// generated directories: the same bytes in the new index and the log, the same counters, the same
+// older lines left for the deleted-files block, the same active classifier afterwards.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,7 +169,7 @@ Outcome outcome(MergeFixture& f, uint16_t newerCount, uint16_t olderCount) {
   Outcome o{f.disk.files["new"], f.disk.files["log"], {}, {},
             f.counters.newFiles, f.classifier.active};
   for (uint16_t j = 0; j < olderCount; ++j) o.olderSlots.emplace_back(f.olderLines.text(j));
-  for (uint16_t i = 0; i < newerCount; ++i) o.newerSlots.emplace_back(f.newerLines.text(i));
+  for (uint16_t i = 0; i < newerCount; ++i) o.newerSlots.emplace_back(f.newerLines[i]);
   return o;
 }
 
@@ -211,12 +211,13 @@ TEST(MatcherEquivalence, GeneratedBlocks) {
       auto newerCount = static_cast<uint16_t>(newer.size());
       auto fast = makeFixture(s);
       auto reference = makeFixture(s);
+      reference->usePlainScans();
       for (MergeFixture* f : {fast.get(), reference.get()}) {
         MergeFixture::fill(f->olderLines, older);
-        MergeFixture::fill(f->newerLines, newer);
+        f->newerLines = newer;
       }
-      EXPECT_EQ(matchFiles(fast->context, newerCount, olderCount), 0);
-      EXPECT_EQ(matchFilesStraightforward(reference->context, newerCount, olderCount), 0);
+      EXPECT_EQ(fast->matchNewer(newerCount, olderCount), 0);
+      EXPECT_EQ(reference->matchNewer(newerCount, olderCount), 0);
       expectSame(outcome(*fast, newerCount, olderCount),
                  outcome(*reference, newerCount, olderCount), describe(s, seed));
     }
@@ -237,6 +238,7 @@ TEST(MatcherEquivalence, LoadedDirectories) {
       for (const std::string& l : olderText) file += l + "\r\n";
       auto fast = makeFixture(s);
       auto reference = makeFixture(s);
+      reference->usePlainScans();
       uint16_t loaded[2];
       auto names = std::make_unique<LoadedNames>();
       int n = 0;
@@ -247,12 +249,12 @@ TEST(MatcherEquivalence, LoadedDirectories) {
         loaded[n] = loadOlderDirectory(f->context, input, static_cast<uint16_t>(size),
                                        n == 0 ? names.get() : nullptr);
         ++n;
-        MergeFixture::fill(f->newerLines, newer);
+        f->newerLines = newer;
       }
       ASSERT_EQ(loaded[0], loaded[1]);
       // The fast side also takes the names that loading learnt.
-      EXPECT_EQ(matchFiles(fast->context, newerCount, loaded[0], names.get()), 0);
-      EXPECT_EQ(matchFilesStraightforward(reference->context, newerCount, loaded[0]), 0);
+      EXPECT_EQ(fast->matchNewer(newerCount, loaded[0], names.get()), 0);
+      EXPECT_EQ(reference->matchNewer(newerCount, loaded[0]), 0);
       expectSame(outcome(*fast, newerCount, loaded[0]), outcome(*reference, newerCount, loaded[0]),
                  describe(s, seed));
     }
@@ -272,12 +274,13 @@ TEST(MatcherEquivalence, FormatSwitchDuringMatching) {
   MatchSetup s{HeaderFormat::AutoDetect, 0, "@%^-?", '\t'};
   auto fast = makeFixture(s);
   auto reference = makeFixture(s);
+  reference->usePlainScans();
   for (MergeFixture* f : {fast.get(), reference.get()}) {
     MergeFixture::fill(f->olderLines, older);
-    MergeFixture::fill(f->newerLines, newer);
+    f->newerLines = newer;
   }
-  matchFiles(fast->context, 3, 3);
-  matchFilesStraightforward(reference->context, 3, 3);
+  fast->matchNewer(3, 3);
+  reference->matchNewer(3, 3);
   Outcome o = outcome(*fast, 3, 3);
   expectSame(o, outcome(*reference, 3, 3), "switch");
   EXPECT_EQ(o.index, "**NEW** Directory\nA.ZIP 2\nDirectory\n");

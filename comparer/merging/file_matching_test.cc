@@ -35,10 +35,10 @@ TEST_P(MatchFiles, WritesTheLinesAndReportsNewFiles) {
   f->options.ContinuationCharacter = c.continuation;
   f->counters.newFiles = 3;
   MergeFixture::fill(f->olderLines, c.older);
-  MergeFixture::fill(f->newerLines, c.newer);
+  f->newerLines = c.newer;
   auto newerCount = static_cast<uint16_t>(c.newer.size());
   auto olderCount = static_cast<uint16_t>(c.older.size());
-  EXPECT_EQ(matchFiles(f->context, newerCount, olderCount), 0);
+  EXPECT_EQ(f->matchNewer(newerCount, olderCount), 0);
   f->finish();
   EXPECT_EQ(f->disk.files["new"], c.index);
   EXPECT_EQ(f->disk.files["log"], c.log);
@@ -220,10 +220,10 @@ TEST(MatchFiles, FormatInstalledMidwayInALargeDirectory) {
   }
   older.push_back("Directory /pub/x");
   MergeFixture::fill(f->olderLines, older);
-  MergeFixture::fill(f->newerLines, newer);
+  f->newerLines = newer;
   auto newerCount = static_cast<uint32_t>(newer.size());
   auto olderCount = static_cast<uint32_t>(older.size());
-  EXPECT_EQ(matchFiles(f->context, newerCount, olderCount), 0);
+  EXPECT_EQ(f->matchNewer(newerCount, olderCount), 0);
   f->finish();
   EXPECT_EQ(f->disk.files["new"], expected);
   EXPECT_EQ(f->disk.files["log"], kNewHere + "NEW.ZIP 3\n\n");

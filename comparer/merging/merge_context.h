@@ -1,4 +1,4 @@
-// What the comparison and the merge pass share: both tables, both line blocks, the two outputs
+// What the comparison and the merge pass share: both tables, the older line block, the two outputs
 // and the counters that the closing report shows.
 #pragma once
 
@@ -30,7 +30,6 @@ struct MergeContext {
   DirectoryTable& olderTable;
   DirectoryTable& newerTable;
   LineBlock& olderLines;
-  LineBlock& newerLines;  // for matching from a block (tests); the merge pass reads the file
   std::string_view currentDirectoryName = {};  // of the matched directory being written
   LoadedNames loadedNames = {};
   OlderNames olderNames = {};          // the matcher's table, kept from directory to directory

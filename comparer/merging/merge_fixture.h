@@ -1,13 +1,16 @@
-// Everything a merge needs, over files held in memory: tests fill the tables, the line blocks
-// or the input files and read back what reached the new index and the log.
+// Everything a merge needs, over files held in memory: tests fill the tables, the older line block,
+// the newer lines or the input files and read back what reached the new index and the log.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "comparer/files/input_file.h"
+#include "comparer/merging/file_matching.h"
 #include "comparer/merging/merge_context.h"
 #include "comparer/reading/reading_fixture.h"
 
@@ -23,9 +26,8 @@ struct MergeFixtureOn : ReadingFixtureOn<ScreenType> {
   DirectoryTable olderTable;
   DirectoryTable newerTable;
   LineBlock olderLines;
-  LineBlock newerLines;
-  MergeContext context{this->reading, newIndex,   log,        counters,
-                       olderTable,    newerTable, olderLines, newerLines};
+  std::vector<std::string> newerLines;  // a matched directory's, for matchNewer
+  MergeContext context{this->reading, newIndex, log, counters, olderTable, newerTable, olderLines};
 
   template <class... ScreenArguments>
   explicit MergeFixtureOn(ScreenArguments&&... arguments)
@@ -36,6 +38,19 @@ struct MergeFixtureOn : ReadingFixtureOn<ScreenType> {
     newIndex.useBareLineFeeds(true);
     log.useBareLineFeeds(true);
     context.currentDirectoryName = "PUB";
+  }
+
+  // The straightforward search, the reference: the plain scans choose it.
+  void usePlainScans() { this->classifier.scan = scanOfWidth(ScanWidth::Plain); }
+  // Matches the first newerCount of newerLines against the older line block as the merge pass
+  // does, reading them from a newer index (without hints).
+  int matchNewer(uint32_t newerCount, uint32_t olderCount, const LoadedNames* loaded = nullptr) {
+    std::string text;
+    for (const std::string& line : newerLines) text += line + '\n';
+    this->disk.files["newer lines"] = text;
+    InputFile newer(this->disk, this->classifier.scan);
+    if (!newer.open("newer lines")) return -1;
+    return matchFiles(context, newer, newerCount, olderCount, loaded, {});
   }
 
   static void fill(LineBlock& block, const std::vector<std::string>& lines) {
