@@ -363,12 +363,10 @@ TEST(ComparerFaults, EveryFailingFileOperation) {
     Reference good = reference(scene);
     ASSERT_GT(good.files[scene.finalFile("out.idx")].size() + (kind == Scene::IndexDevice) * 9000,
               8000u);
-    for (Operation kind :
-         {Operation::Any, Operation::Open, Operation::Create, Operation::Read, Operation::Write,
-          Operation::Seek, Operation::Sync, Operation::Close, Operation::Rename, Operation::Unlink,
-          Operation::SyncDirectory, Operation::Stat, Operation::ReadLink, Operation::CanWrite,
-          Operation::SetMode, Operation::SetOwner}) {
-      for (bool fromThereOn : {false, true}) points += faultLoop(scene, good, kind, fromThereOn);
+    for (int operation = 0; operation < MemoryDisk::kOperationKinds; ++operation) {
+      for (bool fromThereOn : {false, true}) {
+        points += faultLoop(scene, good, static_cast<Operation>(operation), fromThereOn);
+      }
     }
     points += memoryLoop(scene, good);
   }
