@@ -99,12 +99,10 @@ int openInputs(Comparer& run) {
   for (auto [input, name] : {std::pair{&run.older, &run.settings.olderName()},
                              std::pair{&run.newer, &run.settings.newerName()}}) {
     if (!input->open(name->c_str(), InputFile::Opening::Index)) {
-      int error = input->errorNumber();
       run.console.write("open error: input file ");
       run.console.write(shownName(*name));
       run.console.write(": ");
-      run.console.writeLine(error == InputFile::kDamaged ? std::string_view(input->damage())
-                                                         : failureReason(error));
+      run.console.writeLine(failureReason(*input));
       return 1;
     }
   }

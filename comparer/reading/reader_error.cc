@@ -1,6 +1,7 @@
 #include "comparer/reading/reader_error.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "comparer/files/input_file.h"
 
@@ -19,6 +20,11 @@ const char* failureReason(int errorNumber) {
   if (errorNumber == InputFile::kNotRegularFile) return "Not a regular file";
   if (errorNumber == InputFile::kChanged) return "file changed during the run";
   return std::strerror(errorNumber);
+}
+
+std::string_view failureReason(const InputFile& input) {
+  if (input.errorNumber() == InputFile::kDamaged) return input.damage();
+  return failureReason(input.errorNumber());
 }
 
 }  // namespace korven
