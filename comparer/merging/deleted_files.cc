@@ -1,8 +1,9 @@
+#include "comparer/merging/deleted_files.h"
+
 #include <optional>
 #include <string_view>
 
 #include "comparer/merging/marks.h"
-#include "comparer/merging/merge_pass.h"
 
 namespace korven {
 

@@ -1,5 +1,6 @@
 #include "comparer/merging/merge_pass.h"
 
+#include "comparer/merging/deleted_files.h"
 #include "comparer/merging/file_matching.h"
 #include "comparer/merging/older_directory.h"
 #include "comparer/reading/prologue.h"

@@ -11,9 +11,5 @@ namespace korven {
 int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer);
 // Reproduces a header block of length bytes, line for line, in output's line-end style.
 void copyHeaderBlock(OutputFile& output, InputFile& input, uint64_t length);
-// The older lines that matching left, as deleted or replaced files. With the names that loading
-// learnt for them, those lines are not classified again.
-void writeDeletedFiles(MergeContext& context, uint32_t loadedCount,
-                       const LoadedNames* loaded = nullptr);
 
 }  // namespace korven

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comparer/merging/deleted_files.h"
 #include "comparer/merging/directory_comparison.h"
 #include "comparer/merging/merge_fixture.h"
 #include "comparer/merging/older_directory.h"
