@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,15 @@ using namespace korven;
 
 namespace {
 
+// The formats of header lines; a listing's classifier has a target of its own.
+constexpr HeaderFormat kFormats[] = {HeaderFormat::AutoDetect, HeaderFormat::DirectoryKeyword,
+                                     HeaderFormat::ColonForm, HeaderFormat::AreaKeyword,
+                                     HeaderFormat::UserPattern};
+
 // The first bytes choose the active format and, for the user's format, the pattern.
 size_t setUp(LineClassifier& classifier, const uint8_t* data, size_t size) {
   if (size < 3) return size;
-  classifier.active = static_cast<HeaderFormat>(data[0] % 5);
+  classifier.active = kFormats[data[0] % std::size(kFormats)];
   size_t prefix = data[1] % 12;
   size_t suffix = data[2] % 6;
   size_t used = 3;
@@ -89,28 +95,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The plain scans take no shortcut: the same kind, name and format. A caller's hints change
   // nothing it looks at: without the names of plain file lines, only those names; and where the
   // line counted as no keyword line, the same with the keyword search left out.
-  if (format != HeaderFormat::Listing) {
-    LineClassifier reference{scanOfWidth(ScanWidth::Plain), format, classifier.pattern};
-    Name referenceName;
-    if (reference(text, referenceName) != kind || referenceName.view() != name.view() ||
-        reference.active != classifier.active) {
-      abort();
-    }
-    LineClassifier counted{classifier.scan, format, classifier.pattern};
-    Name unused;
-    counted(text, unused);
-    bool keywordLine = counted.plainKeywordLines != 0;
-    for (LineHints hints :
-         {LineHints{.plainFileNamesUnused = true}, LineHints{.plainLinesHoldNoKeyword = true},
-          LineHints{.plainFileNamesUnused = true, .plainLinesHoldNoKeyword = true}}) {
-      if (hints.plainLinesHoldNoKeyword && keywordLine) continue;
-      LineClassifier hinted{classifier.scan, format, classifier.pattern};
-      Name hintedName;
-      hintedName.assign(std::string(kMaxNameLength, 'x'));
-      if (hinted(text, hintedName, hints) != kind || hinted.active != classifier.active) abort();
-      bool nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
-      if (!nameUnused && hintedName.view() != name.view()) abort();
-    }
+  LineClassifier reference{scanOfWidth(ScanWidth::Plain), format, classifier.pattern};
+  Name referenceName;
+  if (reference(text, referenceName) != kind || referenceName.view() != name.view() ||
+      reference.active != classifier.active) {
+    abort();
+  }
+  LineClassifier counted{classifier.scan, format, classifier.pattern};
+  Name unused;
+  counted(text, unused);
+  bool keywordLine = counted.plainKeywordLines != 0;
+  for (LineHints hints :
+       {LineHints{.plainFileNamesUnused = true}, LineHints{.plainLinesHoldNoKeyword = true},
+        LineHints{.plainFileNamesUnused = true, .plainLinesHoldNoKeyword = true}}) {
+    if (hints.plainLinesHoldNoKeyword && keywordLine) continue;
+    LineClassifier hinted{classifier.scan, format, classifier.pattern};
+    Name hintedName;
+    hintedName.assign(std::string(kMaxNameLength, 'x'));
+    if (hinted(text, hintedName, hints) != kind || hinted.active != classifier.active) abort();
+    bool nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
+    if (!nameUnused && hintedName.view() != name.view()) abort();
   }
   // The same line cut after its first 129 characters reads the same.
   if (text.size() > kRuleLength) {
