@@ -63,7 +63,7 @@ void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& n
 }  // namespace
 
 int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
-  Screen& console = context.reading.console;
+  Screen& console = context.reading.screen;
   int keptColumn = console.column();
   context.counters.newDirectories = 0;
   const DirectoryTable& table = context.newerTable;

@@ -73,7 +73,7 @@ struct ReadPass {
   // A header or marker line outside a comment block ends the current directory.
   int atHeader(LineKind kind, int64_t position) {
     if (int status = checkLineCount()) return status;
-    context.console.showProgress(keptColumn, context.name);
+    context.screen.showProgress(keptColumn, context.name);
     endDirectory(position);
     if (kind == NewDirectoryMarker) {
       markerPending = true;
@@ -128,7 +128,7 @@ struct ReadPass {
       context.classify();
     }
     // Whatever it is, this line is the first header (with option T it may be anything).
-    context.console.showProgress(keptColumn, context.name);
+    context.screen.showProgress(keptColumn, context.name);
     return beginDirectory(0, position) ? 0 : UnexpectedEndOfFile;
   }
 
@@ -142,7 +142,7 @@ struct ReadPass {
     record.headerPosition = marker ? input.position() : position;
     record.flags = noHeaderLine;
     current = &record;
-    context.console.showProgress(keptColumn, record.name);
+    context.screen.showProgress(keptColumn, record.name);
     return marker ? 0 : onLine(kind, position);
   }
 
@@ -166,7 +166,7 @@ struct ReadPass {
     if (int status = checkLineCount()) return status;
     endDirectory(input.position());
     ++table.count;
-    context.console.moveToColumn(keptColumn);
+    context.screen.moveToColumn(keptColumn);
     return 0;
   }
 };
@@ -175,7 +175,7 @@ struct ReadPass {
 
 int readDirectoryTable(ReadingContext& context, InputFile& input, DirectoryTable& table,
                        bool implicitTop) {
-  ReadPass pass{context, input, table, context.console.column()};
+  ReadPass pass{context, input, table, context.screen.column()};
   pass.implicitTop = implicitTop;
   int status = pass.run();
   // A failed read is not the end of the file, whatever the pass made of it.

@@ -5,35 +5,35 @@
 namespace korven {
 
 void reportIndexError(ReadingContext& context, InputFile& input, int code, std::string_view shown) {
-  Screen& console = context.console;
-  console.write("Error in file ");
-  console.write(shown);
-  console.write(": ");
-  console.writeLine(readerMessage(code));
+  Screen& screen = context.screen;
+  screen.write("Error in file ");
+  screen.write(shown);
+  screen.write(": ");
+  screen.writeLine(readerMessage(code));
   if (code > TooManyDirectories || code < UnexpectedEndComment) return;
   const IndexErrorPlace& place = context.errorPlace;
-  console.write("  line ");
-  console.writeNumber(static_cast<uint64_t>(input.lineNumberAt(place.position)));
-  console.write(": ");
+  screen.write("  line ");
+  screen.writeNumber(static_cast<uint64_t>(input.lineNumberAt(place.position)));
+  screen.write(": ");
   switch (code) {
     case TooManyDirectories:
-      console.write("directory ");
-      console.write(place.directory);
-      console.writeLine(" is the 231st; --no-limits lifts the limit");
+      screen.write("directory ");
+      screen.write(place.directory);
+      screen.writeLine(" is the 231st; --no-limits lifts the limit");
       break;
     case TooManyLines:
-      console.write("directory ");
-      console.write(place.directory);
-      console.writeLine(" has more than 500 lines; --no-limits lifts the limit");
+      screen.write("directory ");
+      screen.write(place.directory);
+      screen.writeLine(" has more than 500 lines; --no-limits lifts the limit");
       break;
     case NestedComment:
-      console.writeLine("#COMMENT inside a comment block");
+      screen.writeLine("#COMMENT inside a comment block");
       break;
     case MissingEndComment:
-      console.writeLine("this comment block has no #ENDCOMMENT");
+      screen.writeLine("this comment block has no #ENDCOMMENT");
       break;
     default:
-      console.writeLine("#ENDCOMMENT outside a comment block");
+      screen.writeLine("#ENDCOMMENT outside a comment block");
       break;
   }
 }

@@ -85,15 +85,15 @@ void skipNoCopyBlock(ReadingContext& context, InputFile& input) {
 
 static void reportFailure(ReadingContext& context, InputFile& input, int64_t code,
                           const std::string& name) {
-  Screen& console = context.console;
+  Screen& screen = context.screen;
   if (code == UnexpectedEndOfFile) {
-    console.write(context.options.has(topOfFileGiven)
-                      ? "Unexpected end-of-file while reading header from file "
-                      : "No directories found in file ");
-    console.writeLine(shownName(name));
+    screen.write(context.options.has(topOfFileGiven)
+                     ? "Unexpected end-of-file while reading header from file "
+                     : "No directories found in file ");
+    screen.writeLine(shownName(name));
     return;
   }
-  console.endLine();
+  screen.endLine();
   reportIndexError(context, input, static_cast<int>(code), shownName(name));
 }
 

@@ -22,7 +22,7 @@ struct IndexErrorPlace {
 
 struct ReadingContext {
   LineClassifier& classifier;
-  Screen& console;
+  Screen& screen;
   const ComparerOptions& options;
   // The current line, whole; it lives in the file's buffer (or a line block) until the next read.
   std::string_view line = {};
