@@ -9,7 +9,6 @@
 
 #include "comparer/files/memory_disk.h"
 #include "comparer/frontend/comparer_run.h"
-#include "comparer/merging/file_matching.h"
 
 namespace korven {
 namespace {
