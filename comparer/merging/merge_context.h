@@ -30,7 +30,9 @@ struct MergeContext {
   DirectoryTable& olderTable;
   DirectoryTable& newerTable;
   LineBlock& olderLines;
-  std::string_view currentDirectoryName = {};  // of the matched directory being written
+  // Of the matched directory being written: its record's name, a view into newerTable's names,
+  // valid until readDirectoryTable fills that table again.
+  std::string_view currentDirectoryName = {};
   LoadedNames loadedNames = {};
   OlderNames olderNames = {};          // the matcher's table, kept from directory to directory
   OlderEntries olderEntries = {};      // for a listing, in place of olderNames
