@@ -1,7 +1,9 @@
 #include "comparer/reading/listing_classifier.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "comparer/files/wide_scan.h"
 #include "comparer/reading/tokens.h"
 
 namespace korven {
@@ -15,16 +17,57 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// One of "-bcdlpsDCMnPw?".
 bool isType(char c) {
-  return c != '\0' && std::strchr("-bcdlpsDCMnPw?", c) != nullptr;
+  switch (c) {
+    case '-':
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'l':
+    case 'p':
+    case 's':
+    case 'D':
+    case 'C':
+    case 'M':
+    case 'n':
+    case 'P':
+    case 'w':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
 }
 
+// One of "-rwxsStTlL?".
 bool isPermission(char c) {
-  return c != '\0' && std::strchr("-rwxsStTlL?", c) != nullptr;
+  switch (c) {
+    case '-':
+    case 'r':
+    case 'w':
+    case 'x':
+    case 's':
+    case 'S':
+    case 't':
+    case 'T':
+    case 'l':
+    case 'L':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool isModeSuffix(char c) {
   return c == '+' || c == '.' || c == '@';
+}
+
+// The token after token: the fields of a listing's line, many bytes at a time.
+Token nextField(const Token& token, const char* end) {
+  TokenBounds next = findFirstToken(token.text + token.length, end);
+  return {next.begin, static_cast<size_t>(next.end - next.begin)};
 }
 
 std::string_view textOf(const Token& token) {
@@ -51,11 +94,24 @@ int digits(std::string_view text, size_t count) {
 }
 
 // 1 to 12 for a month's name in any case, else 0.
+// The three letters in capitals, in one word: every field of a line is tried as a month.
+constexpr uint32_t monthKey(char a, char b, char c) {
+  auto upper = [](char x) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(x >= 'a' && x <= 'z' ? x - 32 : x));
+  };
+  return upper(a) << 16 | upper(b) << 8 | upper(c);
+}
+
 int monthOf(std::string_view text) {
-  static constexpr char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  static constexpr uint32_t kMonths[] = {
+      monthKey('J', 'A', 'N'), monthKey('F', 'E', 'B'), monthKey('M', 'A', 'R'),
+      monthKey('A', 'P', 'R'), monthKey('M', 'A', 'Y'), monthKey('J', 'U', 'N'),
+      monthKey('J', 'U', 'L'), monthKey('A', 'U', 'G'), monthKey('S', 'E', 'P'),
+      monthKey('O', 'C', 'T'), monthKey('N', 'O', 'V'), monthKey('D', 'E', 'C')};
   if (text.size() != 3) return 0;
+  uint32_t key = monthKey(text[0], text[1], text[2]);
   for (int month = 0; month < 12; ++month) {
-    if (equalsIgnoringCase(text.data(), kMonths + 3 * month, 3)) return month + 1;
+    if (key == kMonths[month]) return month + 1;
   }
   return 0;
 }
@@ -113,17 +169,17 @@ bool readDate(const Token& field, const char* end, ListingDate& date, Token& las
   std::string_view text = textOf(field);
   if (int month = monthOf(text)) {
     // ls's default ("Nov 12  1997", "Jul 12 04:44") or -T ("Jul 12 04:44:09 2000").
-    Token day = nextToken(field, end);
+    Token day = nextField(field, end);
     date.month = month;
     date.day = dayOf(textOf(day));
     if (date.day == 0) return false;
-    Token third = nextToken(day, end);
+    Token third = nextField(day, end);
     if ((date.minutes = timeOf(textOf(third), false, false)) >= 0 ||
         (date.year = yearOf(textOf(third))) >= 0) {
       last = third;
       return true;
     }
-    Token year = nextToken(third, end);
+    Token year = nextField(third, end);
     date.minutes = timeOf(textOf(third), true, false);
     date.year = yearOf(textOf(year));
     last = year;
@@ -134,19 +190,19 @@ bool readDate(const Token& field, const char* end, ListingDate& date, Token& las
     date.year = yearOf(text.substr(0, 4));
     if (date.year < 0 || !readMonthDay(text.substr(5), date)) return false;
     last = field;
-    Token time = nextToken(field, end);
+    Token time = nextField(field, end);
     std::string_view timeText = textOf(time);
     date.minutes =
         timeText.size() == 5 ? timeOf(timeText, false, false) : timeOf(timeText, true, true);
     if (date.minutes < 0) return true;
     last = time;
-    Token zone = nextToken(time, end);
+    Token zone = nextField(time, end);
     if (isZone(textOf(zone))) last = zone;
     return true;
   }
   // --time-style=iso for a recent file: "07-12 04:44".
   if (!readMonthDay(text, date)) return false;
-  Token time = nextToken(field, end);
+  Token time = nextField(field, end);
   date.minutes = timeOf(textOf(time), false, false);
   last = time;
   return date.minutes >= 0;
@@ -195,19 +251,20 @@ ListingMarks::ListingMarks(const char* set) {
 bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
   entry = ListingEntry{};
   const char* end = text.data() + text.size();
-  Token first = firstToken(text.data(), end);
+  TokenBounds bounds = findFirstToken(text.data(), end);
+  Token first{bounds.begin, static_cast<size_t>(bounds.end - bounds.begin)};
   if (!first || !readMode(first, marks, entry)) return false;
-  Token links = nextToken(first, end);
+  Token links = nextField(first, end);
   if (!allDigits(textOf(links))) return false;
   // The date is the first field from the fourth on that begins one and follows a field that
   // ends in a digit: the size, or a device's numbers.
-  Token owner = nextToken(links, end);
+  Token owner = nextField(links, end);
   Token beforeSize = owner;
-  Token size = nextToken(owner, end);
+  Token size = nextField(owner, end);
   if (!size) return false;
   Token last;
-  Token field = nextToken(size, end);
-  for (; field; beforeSize = size, size = field, field = nextToken(field, end)) {
+  Token field = nextField(size, end);
+  for (; field; beforeSize = size, size = field, field = nextField(field, end)) {
     if (endsInDigit(size) && readDate(field, end, entry.date, last)) break;
   }
   if (!field) return false;
