@@ -47,13 +47,12 @@ int openRetrying(const std::string& name, int flags, mode_t mode = kNewFileMode)
 }
 
 // Six letters and digits; random enough that another run never picks the same name at once,
-// and exclusive creation takes care of the rest.
-std::string randomLetters() {
+// and exclusive creation takes care of the rest. Without the system's random bytes they come
+// from the sequence mix, which each call moves on.
+std::string randomLetters(std::uint64_t& mix) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6];
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    static std::uint64_t mix = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
-                               static_cast<std::uint64_t>(time(nullptr));
     for (unsigned char& byte : bytes) {
       mix = mix * 6364136223846793005u + 1442695040888963407u;
       byte = static_cast<unsigned char>(mix >> 56);
@@ -65,6 +64,10 @@ std::string randomLetters() {
 }
 
 }  // namespace
+
+SystemDisk::SystemDisk()
+    : nameMix_(static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+               static_cast<std::uint64_t>(time(nullptr))) {}
 
 template <typename T>
 T SystemDisk::failed(T result) {
@@ -87,7 +90,7 @@ int SystemDisk::createTemporary(const std::string& directory, const std::string&
   SignalsHeld held;
   std::string base = nameInDirectory(directory, prefix);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    name = base + randomLetters();
+    name = base + randomLetters(nameMix_);
     int slot = rememberTemporary(name);
     if (slot < 0) return failed(-1);
     int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);

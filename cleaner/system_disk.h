@@ -2,12 +2,15 @@
 // run_surroundings.h from before they are created until they are renamed or removed.
 #pragma once
 
+#include <cstdint>
+
 #include "cleaner/disk.h"
 
 namespace korsweep {
 
 class SystemDisk final : public Disk {
  public:
+  SystemDisk();
   int openForReading(const std::string& name) override;
   int openForWriting(const std::string& name) override;
   int createTemporary(const std::string& directory, const std::string& prefix, unsigned mode,
@@ -36,6 +39,8 @@ class SystemDisk final : public Disk {
   T failed(T result);
 
   int error_ = 0;
+  // The temporary names' sequence where the system has no random bytes to give.
+  std::uint64_t nameMix_;
 };
 
 }  // namespace korsweep
