@@ -135,17 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "** New files in directory pub\n" + file("30 Mar  2  1994 new.zip") + "\n" +
                         kDeletedFromPub + "pub\n" + file("20 Mar  1  1994 gone.zip") + "\n",
                     {2, 2, 0, 0, 0, 1, 0, 1}},
-        // Lines that name no file stay as they are; a marker of an earlier run is replaced.
+        // Lines that name no file stay as they are; a marker of an earlier run is replaced by
+        // the one that is true now (y has changed).
         ListingCase{"TotalsMessagesAndMarkersOfAnEarlierRun",
                     {"/D"},
-                    ".:\ntotal 3\n**NEW** @" + file("1 Jan  1  2000 x") +
+                    ".:\ntotal 3\n**NEW** @" + file("1 Jan  1  2000 x") + "**NEW** " +
+                        file("2 Jan  1  2000 y") +
                         "ls: cannot open directory ./secret: Permission denied\n",
-                    ".:\ntotal 4\n**NEW** " + file("1 Jan  1  2000 x") + "**NEW** total 0\n" +
+                    ".:\ntotal 4\n**NEW** " + file("1 Jan  1  2000 x") + "**NEW** " +
+                        file("3 Jan  1  2000 y") + "**NEW** total 0\n" +
                         "ls: cannot open directory ./secret: Permission denied\n",
-                    ".:\ntotal 4\n@" + file("1 Jan  1  2000 x") + "total 0\n" +
+                    ".:\ntotal 4\n@" + file("1 Jan  1  2000 x") + "**NEW** " +
+                        file("3 Jan  1  2000 y") + "total 0\n" +
                         "ls: cannot open directory ./secret: Permission denied\n",
-                    "",
-                    {1, 1, 0, 0, 0, 0, 0, 0}}),
+                    "** Changed files in directory .\n" + file("3 Jan  1  2000 y") + "\n",
+                    {1, 1, 0, 0, 0, 0, 1, 0}}),
     [](const testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
 
 const std::string kMarkedOlder = ".:\n@%^" + file("1 Jan  1  2000 a") + "^-" +
