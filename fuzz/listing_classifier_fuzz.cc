@@ -2,8 +2,9 @@
 // line in the order the line holds them, the marks are marks and the mode a mode, the name runs
 // from the second character after the date to the end of the line (a link's target after it),
 // the date's fields are in range, a header is exactly a line that is no entry and ends in ":",
-// a "**NEW** " marker is never followed by a header, and what is appended to a line changes no
-// part of it but the name or the target.
+// a "**NEW** " marker is never followed by a header, what is appended to a line changes no part
+// of it but the name or the target, and a line mayBeMarkupOrHeader() lets pass is an entry or
+// Blank.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(name.view() == entry.name);
   check(line == (marked ? std::string_view(text).substr(8) : std::string_view(text)));
   check(classifier.active == HeaderFormat::Listing);
+  // What the read pass takes on trust, past a header block, without reading the line.
+  if (!mayBeMarkupOrHeader(text)) check(kind == FileLine || kind == Blank);
 
   // More text at the end changes no part of an entry but its name or its target.
   if (kind == FileLine) {

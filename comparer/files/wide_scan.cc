@@ -272,6 +272,25 @@ const char* findEitherByteAfter16(const char* text, const char* end, char a, cha
 #endif
 }
 
+uint64_t delimiterMask(const char* text, size_t length) {
+  // A copy of the first 64 bytes with blanks after them, so that every load stays within it.
+  char window[64];
+  size_t copied = length < sizeof window ? length : sizeof window;
+  std::memcpy(window, text, copied);
+  std::memset(window + copied, ' ', sizeof window - copied);
+  uint64_t mask = 0;
+#if defined(__SSE2__)
+  for (size_t at = 0; at < sizeof window; at += sse2::kWidth) {
+    mask |= static_cast<uint64_t>(sse2::delimiters(wide::load16(window + at))) << at;
+  }
+#else
+  for (size_t at = 0; at < sizeof window; ++at) {
+    if (isTokenDelimiter(window[at])) mask |= uint64_t{1} << at;
+  }
+#endif
+  return mask;
+}
+
 void copyUpper(char* to, const char* from, size_t length, const char* limit) {
   size_t at = 0;
 #if defined(__SSE2__)

@@ -68,6 +68,10 @@ inline const char* findEitherByte(const char* text, const char* end, char a, cha
   return text;
 }
 
+// Bit i set where byte i of the text is a token delimiter, for its first 64 bytes; the bits past
+// a shorter text are set, as if blanks followed it.
+uint64_t delimiterMask(const char* text, size_t length);
+
 // Writes the length bytes from `from` in capitals to `to`, then a NUL. `to` has room for at
 // least 16 bytes and the NUL; `from` lies in a text that ends at limit.
 void copyUpper(char* to, const char* from, size_t length, const char* limit);

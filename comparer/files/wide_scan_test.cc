@@ -84,6 +84,17 @@ TEST(WideScan, TokensAndCapitalsAsByteByByte) {
   });
 }
 
+TEST(WideScan, DelimiterMaskAsByteByByte) {
+  forEachText([](int round, const char* begin, const char* end) {
+    size_t length = static_cast<size_t>(end - begin);
+    uint64_t expected = 0;
+    for (size_t at = 0; at < 64; ++at) {
+      if (at >= length || isTokenDelimiter(begin[at])) expected |= uint64_t{1} << at;
+    }
+    ASSERT_EQ(delimiterMask(begin, length), expected) << round;
+  });
+}
+
 // Each width a test of its own, and the widest the processor has; a width the processor lacks
 // is skipped, as its scans would be those of a narrower one.
 enum class Scans { Plain, Sse2, Avx2, Widest };

@@ -10,6 +10,7 @@ namespace {
 
 // Sizes compare without the blanks that ls puts between a device's numbers ("1,   3", "1,3").
 bool sameSize(std::string_view a, std::string_view b) {
+  if (a == b) return true;
   size_t i = 0;
   size_t j = 0;
   for (;;) {

@@ -1,5 +1,6 @@
 #include "comparer/merging/directory_comparison.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace korven {
@@ -41,22 +42,22 @@ class FirstRecords {
     while (mask_ + 1 < 2 * static_cast<size_t>(table.count)) mask_ = mask_ * 2 + 1;
     slots_.assign(mask_ + 1, kNone);
     for (uint32_t j = 0; j < table.count; ++j) {
-      int64_t& slot = find(table.records[j].name);
+      uint32_t& slot = find(table.records[j].name());
       if (slot == kNone) slot = j;
     }
   }
 
   // The index of the first record named name, or kNone.
-  int64_t first(std::string_view name) { return find(name); }
+  uint32_t first(std::string_view name) { return find(name); }
 
-  static constexpr int64_t kNone = -1;
+  static constexpr uint32_t kNone = UINT32_MAX;
 
  private:
-  int64_t& find(std::string_view name) {
+  uint32_t& find(std::string_view name) {
     for (size_t at = hashDirectoryName(name, listing_) & mask_;; at = (at + 1) & mask_) {
-      int64_t& slot = slots_[at];
+      uint32_t& slot = slots_[at];
       if (slot == kNone) return slot;
-      std::string_view other = table_.records[static_cast<size_t>(slot)].name;
+      std::string_view other = table_.records[slot].name();
       if (listing_ ? listedDirectoryNamesEqual(other, name) : directoryNamesEqual(other, name)) {
         return slot;
       }
@@ -66,7 +67,7 @@ class FirstRecords {
   const DirectoryTable& table_;
   bool listing_;
   size_t mask_ = 15;
-  std::vector<int64_t> slots_;
+  std::vector<uint32_t> slots_;  // record indices, or kNone
 };
 
 }  // namespace
@@ -77,9 +78,9 @@ uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& othe
   for (uint32_t i = 0; i < table.count; ++i) {
     DirectoryRecord& record = table.records[i];
     record.flags = static_cast<uint16_t>(record.flags & ~notFound);
-    int64_t j = firstOfOther.first(record.name);
+    uint32_t j = firstOfOther.first(record.name());
     if (j != FirstRecords::kNone) {
-      record.matchIndex = static_cast<uint32_t>(j);
+      record.matchIndex = j;
     } else {
       record.flags |= notFound;
       ++unmatched;
@@ -107,10 +108,10 @@ void writeDeletedDirectories(MergeContext& context) {
     }
     if (intoIndex) {
       index.write("  ");
-      index.writeLine(record.name);
+      index.writeLine(record.name());
     }
     log.write("  ");
-    log.writeLine(record.name);
+    log.writeLine(record.name());
     ++deleted;
   }
   if (deleted == 0) return;

@@ -35,7 +35,7 @@ void writeNewDirectory(MergeContext& context, InputFile& newer, const DirectoryR
 
 void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& newer,
                            const DirectoryRecord& record) {
-  context.currentDirectoryName = record.name;
+  context.currentDirectoryName = record.name();
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
@@ -69,7 +69,7 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
   const DirectoryTable& table = context.newerTable;
   for (uint32_t i = 0; i < table.count; ++i) {
     const DirectoryRecord& record = table.records[i];
-    console.showProgress(keptColumn, record.name);
+    console.showProgress(keptColumn, record.name());
     // An earlier directory may have been copied up to the end of the file.
     newer.clearState();
     newer.seek(record.headerPosition);

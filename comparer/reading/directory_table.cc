@@ -67,7 +67,7 @@ struct ReadPass {
   // Without --no-limits a directory holds at most 500 lines.
   int checkLineCount() {
     if (!limited || lineCount <= kMaxDirectoryLines) return 0;
-    return context.errorAt(TooManyLines, current->headerPosition, current->name);
+    return context.errorAt(TooManyLines, current->headerPosition, current->name());
   }
 
   // A header or marker line outside a comment block ends the current directory.
@@ -142,17 +142,23 @@ struct ReadPass {
     record.headerPosition = marker ? input.position() : position;
     record.flags = noHeaderLine;
     current = &record;
-    context.screen.showProgress(keptColumn, record.name);
+    context.screen.showProgress(keptColumn, record.name());
     return marker ? 0 : onLine(kind, position);
   }
 
-  // After the first header, a plain file line's name is of no use to the pass.
+  // After the first header, a plain file line's name is of no use to the pass; nor, in a
+  // listing once a header block has closed, whether a line is an entry or names no file: both
+  // count alike, so such a line is not read as an entry.
+  template <bool kListing>
   int rest() {
     const LineHints hints{.plainFileNamesUnused = true};
     for (;;) {
       int64_t position = input.position();
       if (!readLine()) return 0;
-      if (int status = onLine(context.classify(hints), position)) return status;
+      LineKind kind = kListing && !headerOpen && !mayBeMarkupOrHeader(context.line)
+                          ? FileLine
+                          : context.classify(hints);
+      if (int status = onLine(kind, position)) return status;
     }
   }
 
@@ -161,7 +167,8 @@ struct ReadPass {
     table.names.clear();
     table.clearedRecord(0);
     if (int status = first()) return status == 1 ? 0 : status;
-    if (int status = rest()) return status;
+    bool listing = context.classifier.active == HeaderFormat::Listing;
+    if (int status = listing ? rest<true>() : rest<false>()) return status;
     if (inComment) return context.errorAt(MissingEndComment, commentStart);
     if (int status = checkLineCount()) return status;
     endDirectory(input.position());

@@ -65,28 +65,56 @@ class TextArena {
   size_t used_ = 0;   // of it
 };
 
+// Laid out to take 40 bytes: a listing's table can hold hundreds of thousands.
 struct DirectoryRecord {
-  std::string_view name = {};  // as the classifier delivered it, kept in the table's names
   int64_t headerPosition = 0;  // byte offset of the header line
-  uint32_t matchIndex = 0;     // in the other table, while notFound is clear
   uint64_t headerLength = 0;   // bytes from the header line to the first line of the lines part
+  const char* nameText = "";   // the name as the classifier delivered it, in the table's names
+  uint32_t nameLength = 0;
+  uint32_t matchIndex = 0;  // in the other table, while notFound is clear
   uint32_t lineCount = 0;
   uint16_t flags = 0;
+
+  std::string_view name() const { return {nameText, nameLength}; }
+};
+
+// A table's records, in blocks that never move: the storage grows a block at a time, with no
+// copy, and holds at most one block more than the records in use.
+class DirectoryRecords {
+ public:
+  DirectoryRecord& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const DirectoryRecord& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  // Room for records 0 to i.
+  void reach(size_t i) {
+    while (blocks_.size() <= i >> kShift) {
+      blocks_.push_back(std::make_unique<DirectoryRecord[]>(kMask + 1));
+    }
+  }
+
+ private:
+  static constexpr size_t kShift = 10;  // 1,024 records a block
+  static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<DirectoryRecord[]>> blocks_;
 };
 
 // The records in use are the first count; the storage grows as the read pass needs it.
 struct DirectoryTable {
-  std::vector<DirectoryRecord> records = std::vector<DirectoryRecord>(kMaxDirectories);
+  DirectoryRecords records;
   uint32_t count = 0;
   TextArena names;  // of the records
 
+  DirectoryTable() { records.reach(0); }
   // Record i, cleared, the table grown to hold it.
   DirectoryRecord& clearedRecord(uint32_t i) {
-    if (i >= records.size()) records.resize(records.size() * 2 > i ? records.size() * 2 : i + 1);
+    records.reach(i);
     return records[i] = DirectoryRecord{};
   }
   // Record i is named name, a copy of it.
-  void setName(uint32_t i, std::string_view name) { records[i].name = names.keep(name); }
+  void setName(uint32_t i, std::string_view name) {
+    std::string_view kept = names.keep(name);
+    records[i].nameText = kept.data();
+    records[i].nameLength = static_cast<uint32_t>(kept.size());
+  }
 };
 
 // One directory's lines, whole, in an arena that is kept from directory to directory: it grows

@@ -44,7 +44,7 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
   ASSERT_EQ(table.count, c.records.size());
   for (size_t i = 0; i < c.records.size(); ++i) {
     const DirectoryRecord& record = table.records[i];
-    EXPECT_EQ(record.name, c.records[i].name) << i;
+    EXPECT_EQ(record.name(), c.records[i].name) << i;
     EXPECT_EQ(record.headerPosition, c.records[i].headerPosition) << i;
     EXPECT_EQ(record.headerLength, c.records[i].headerLength) << i;
     EXPECT_EQ(record.lineCount, c.records[i].lineCount) << i;

@@ -17,58 +17,61 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// One of "-bcdlpsDCMnPw?".
-bool isType(char c) {
-  switch (c) {
-    case '-':
-    case 'b':
-    case 'c':
-    case 'd':
-    case 'l':
-    case 'p':
-    case 's':
-    case 'D':
-    case 'C':
-    case 'M':
-    case 'n':
-    case 'P':
-    case 'w':
-    case '?':
-      return true;
-    default:
-      return false;
+// The characters of a set, looked up by byte: every line of a listing is tested with them.
+struct ByteSet {
+  bool has[256] = {};
+  constexpr explicit ByteSet(const char* set) {
+    for (; *set != '\0'; ++set) has[static_cast<unsigned char>(*set)] = true;
   }
-}
+  bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+};
 
-// One of "-rwxsStTlL?".
-bool isPermission(char c) {
-  switch (c) {
-    case '-':
-    case 'r':
-    case 'w':
-    case 'x':
-    case 's':
-    case 'S':
-    case 't':
-    case 'T':
-    case 'l':
-    case 'L':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr ByteSet isType("-bcdlpsDCMnPw?");
+constexpr ByteSet isPermission("-rwxsStTlL?");
 
 bool isModeSuffix(char c) {
   return c == '+' || c == '.' || c == '@';
 }
 
-// The token after token: the fields of a listing's line, many bytes at a time.
-Token nextField(const Token& token, const char* end) {
-  TokenBounds next = findFirstToken(token.text + token.length, end);
-  return {next.begin, static_cast<size_t>(next.end - next.begin)};
-}
+// The tokens of a line, many bytes at a time: a listing's fields stand in columns of blanks,
+// nearly always within the line's first 64 bytes, whose delimiters one mask holds.
+class Fields {
+ public:
+  explicit Fields(std::string_view line)
+      : text_(line.data()),
+        end_(line.data() + line.size()),
+        mask_(delimiterMask(line.data(), line.size())) {}
+
+  const char* end() const { return end_; }
+  // The first token from at on.
+  Token at(const char* from) const {
+    auto place = static_cast<size_t>(from - text_);
+    if (place < kWindow) {
+      uint64_t starts = ~mask_ & (~uint64_t{0} << place);
+      if (starts != 0) {
+        auto start = static_cast<size_t>(__builtin_ctzll(starts));
+        uint64_t stops = mask_ & (~uint64_t{0} << start);
+        if (stops != 0) return {text_ + start, __builtin_ctzll(stops) - start};
+        return bounded(findFirstToken(text_ + start, end_));
+      }
+      // Past a shorter line the mask holds blanks; a longer one goes on after the window.
+      if (static_cast<size_t>(end_ - text_) <= kWindow) return {end_, 0};
+      from = text_ + kWindow;
+    }
+    return bounded(findFirstToken(from, end_));
+  }
+  Token after(const Token& token) const { return at(token.text + token.length); }
+
+ private:
+  static constexpr size_t kWindow = 64;
+  static Token bounded(TokenBounds bounds) {
+    return {bounds.begin, static_cast<size_t>(bounds.end - bounds.begin)};
+  }
+
+  const char* text_;
+  const char* end_;
+  uint64_t mask_;
+};
 
 std::string_view textOf(const Token& token) {
   return {token.text, token.length};
@@ -93,25 +96,21 @@ int digits(std::string_view text, size_t count) {
   return value;
 }
 
-// 1 to 12 for a month's name in any case, else 0.
-// The three letters in capitals, in one word: every field of a line is tried as a month.
-constexpr uint32_t monthKey(char a, char b, char c) {
-  auto upper = [](char x) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(x >= 'a' && x <= 'z' ? x - 32 : x));
-  };
-  return upper(a) << 16 | upper(b) << 8 | upper(c);
+constexpr uint32_t packed(char a, char b, char c) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 | static_cast<unsigned char>(c);
 }
 
+// 1 to 12 for a month's name in any case, else 0.
 int monthOf(std::string_view text) {
   static constexpr uint32_t kMonths[] = {
-      monthKey('J', 'A', 'N'), monthKey('F', 'E', 'B'), monthKey('M', 'A', 'R'),
-      monthKey('A', 'P', 'R'), monthKey('M', 'A', 'Y'), monthKey('J', 'U', 'N'),
-      monthKey('J', 'U', 'L'), monthKey('A', 'U', 'G'), monthKey('S', 'E', 'P'),
-      monthKey('O', 'C', 'T'), monthKey('N', 'O', 'V'), monthKey('D', 'E', 'C')};
+      packed('J', 'A', 'N'), packed('F', 'E', 'B'), packed('M', 'A', 'R'), packed('A', 'P', 'R'),
+      packed('M', 'A', 'Y'), packed('J', 'U', 'N'), packed('J', 'U', 'L'), packed('A', 'U', 'G'),
+      packed('S', 'E', 'P'), packed('O', 'C', 'T'), packed('N', 'O', 'V'), packed('D', 'E', 'C')};
   if (text.size() != 3) return 0;
-  uint32_t key = monthKey(text[0], text[1], text[2]);
+  uint32_t name = packed(toUpperAscii(text[0]), toUpperAscii(text[1]), toUpperAscii(text[2]));
   for (int month = 0; month < 12; ++month) {
-    if (key == kMonths[month]) return month + 1;
+    if (kMonths[month] == name) return month + 1;
   }
   return 0;
 }
@@ -164,22 +163,22 @@ bool readMonthDay(std::string_view text, ListingDate& date) {
 }
 
 // A date that begins at field, in one of the four forms ls writes; last becomes its last field.
-bool readDate(const Token& field, const char* end, ListingDate& date, Token& last) {
+bool readDate(const Token& field, const Fields& fields, ListingDate& date, Token& last) {
   date = ListingDate{};
   std::string_view text = textOf(field);
   if (int month = monthOf(text)) {
     // ls's default ("Nov 12  1997", "Jul 12 04:44") or -T ("Jul 12 04:44:09 2000").
-    Token day = nextField(field, end);
+    Token day = fields.after(field);
     date.month = month;
     date.day = dayOf(textOf(day));
     if (date.day == 0) return false;
-    Token third = nextField(day, end);
+    Token third = fields.after(day);
     if ((date.minutes = timeOf(textOf(third), false, false)) >= 0 ||
         (date.year = yearOf(textOf(third))) >= 0) {
       last = third;
       return true;
     }
-    Token year = nextField(third, end);
+    Token year = fields.after(third);
     date.minutes = timeOf(textOf(third), true, false);
     date.year = yearOf(textOf(year));
     last = year;
@@ -190,19 +189,19 @@ bool readDate(const Token& field, const char* end, ListingDate& date, Token& las
     date.year = yearOf(text.substr(0, 4));
     if (date.year < 0 || !readMonthDay(text.substr(5), date)) return false;
     last = field;
-    Token time = nextField(field, end);
+    Token time = fields.after(field);
     std::string_view timeText = textOf(time);
     date.minutes =
         timeText.size() == 5 ? timeOf(timeText, false, false) : timeOf(timeText, true, true);
     if (date.minutes < 0) return true;
     last = time;
-    Token zone = nextField(time, end);
+    Token zone = fields.after(time);
     if (isZone(textOf(zone))) last = zone;
     return true;
   }
   // --time-style=iso for a recent file: "07-12 04:44".
   if (!readMonthDay(text, date)) return false;
-  Token time = nextField(field, end);
+  Token time = fields.after(field);
   date.minutes = timeOf(textOf(time), false, false);
   last = time;
   return date.minutes >= 0;
@@ -251,21 +250,21 @@ ListingMarks::ListingMarks(const char* set) {
 bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
   entry = ListingEntry{};
   const char* end = text.data() + text.size();
-  TokenBounds bounds = findFirstToken(text.data(), end);
-  Token first{bounds.begin, static_cast<size_t>(bounds.end - bounds.begin)};
+  Fields fields(text);
+  Token first = fields.at(text.data());
   if (!first || !readMode(first, marks, entry)) return false;
-  Token links = nextField(first, end);
+  Token links = fields.after(first);
   if (!allDigits(textOf(links))) return false;
   // The date is the first field from the fourth on that begins one and follows a field that
   // ends in a digit: the size, or a device's numbers.
-  Token owner = nextField(links, end);
+  Token owner = fields.after(links);
   Token beforeSize = owner;
-  Token size = nextField(owner, end);
+  Token size = fields.after(owner);
   if (!size) return false;
   Token last;
-  Token field = nextField(size, end);
-  for (; field; beforeSize = size, size = field, field = nextField(field, end)) {
-    if (endsInDigit(size) && readDate(field, end, entry.date, last)) break;
+  Token field = fields.after(size);
+  for (; field; beforeSize = size, size = field, field = fields.after(field)) {
+    if (endsInDigit(size) && readDate(field, fields, entry.date, last)) break;
   }
   if (!field) return false;
   const char* sizeStart = size.text;
@@ -294,15 +293,18 @@ LineKind classifyListingLine(std::string_view line, const ListingMarks& marks,
                              ListingEntry& entry) {
   entry = ListingEntry{};
   if (LineKind directive = matchCommentDirective(line); directive != Blank) return directive;
-  constexpr size_t kNewDirectoryLength = sizeof kNewDirectoryMarker - 1;
-  if (line.size() >= kNewDirectoryLength &&
-      equalsIgnoringCase(line.data(), kNewDirectoryMarker, kNewDirectoryLength)) {
-    return NewDirectoryMarker;
-  }
-  // A new file's line, from an earlier run: the rest is an entry or names no file.
-  constexpr size_t kNewFileLength = sizeof kNewFileMarker - 1;
-  if (line.size() >= kNewFileLength && equalsIgnoringCase(line.data(), kNewFileMarker, 8)) {
-    return readListingEntry(line.substr(kNewFileLength), marks, entry) ? FileLine : Blank;
+  if (!line.empty() && line[0] == '*') {
+    constexpr size_t kNewDirectoryLength = sizeof kNewDirectoryMarker - 1;
+    if (line.size() >= kNewDirectoryLength &&
+        equalsIgnoringCase(line.data(), kNewDirectoryMarker, kNewDirectoryLength)) {
+      return NewDirectoryMarker;
+    }
+    // A new file's line, from an earlier run: the rest is an entry or names no file.
+    constexpr size_t kNewFileLength = sizeof kNewFileMarker - 1;
+    if (line.size() >= kNewFileLength &&
+        equalsIgnoringCase(line.data(), kNewFileMarker, kNewFileLength)) {
+      return readListingEntry(line.substr(kNewFileLength), marks, entry) ? FileLine : Blank;
+    }
   }
   if (readListingEntry(line, marks, entry)) return FileLine;
   if (line.size() >= 2 && line.back() == ':') {

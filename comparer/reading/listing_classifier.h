@@ -41,6 +41,12 @@ struct ListingEntry {
 // Whether text (a line, or what follows a "**NEW** " marker) is an entry; if so its parts.
 bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry);
 
+// Whether a line of a listing can be a comment directive, a marker or a header: a line that
+// begins with neither '#' nor '*' and does not end in ':' is an entry or names no file.
+inline bool mayBeMarkupOrHeader(std::string_view line) {
+  return line.empty() || line[0] == '#' || line[0] == '*' || line.back() == ':';
+}
+
 // What a line of a listing is: a comment directive, a new-directory marker, a FileLine (an
 // entry, "**NEW** " in front or not; entry holds its parts), a DirectoryHeader (entry.name is the
 // directory's name, the line up to its last ":"), or Blank for every other line. The whole line
