@@ -148,14 +148,16 @@ struct ReadPass {
 
   // After the first header, a plain file line's name is of no use to the pass; nor, in a
   // listing once a header block has closed, whether a line is an entry or names no file: both
-  // count alike, so such a line is not read as an entry.
+  // count alike, so such a line is not read as an entry (but with the plain scans, the
+  // reference, which take no shortcut).
   template <bool kListing>
   int rest() {
     const LineHints hints{.plainFileNamesUnused = true};
+    bool trusted = kListing && !context.classifier.scan.plain();
     for (;;) {
       int64_t position = input.position();
       if (!readLine()) return 0;
-      LineKind kind = kListing && !headerOpen && !mayBeMarkupOrHeader(context.line)
+      LineKind kind = trusted && !headerOpen && !mayBeMarkupOrHeader(context.line)
                           ? FileLine
                           : context.classify(hints);
       if (int status = onLine(kind, position)) return status;
