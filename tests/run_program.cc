@@ -12,8 +12,9 @@
 
 namespace harness {
 
+// Close-on-exec: the program starts with no descriptor of the harness's but the three it is given.
 static int openOrDie(const std::string& path, int flags) {
-  int fd = open(path.c_str(), flags, 0644);
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   return fd;
 }
