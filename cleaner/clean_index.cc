@@ -20,6 +20,24 @@ constexpr std::string_view kRemovedMarkers[] = {
 constexpr std::string_view kNewFilePrefix = "**NEW** ";
 // What follows a prefix is read as a line of its own, so a line's start must hold both.
 static_assert(kStartLength >= kNewFilePrefix.size() + kRuleLength);
+constexpr std::size_t kMostMarks = 10;
+
+bool isSeparator(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The marks a user typed in front of a new-file prefix, as in "@**NEW** STARS.ZIP": one to ten
+// characters, the first no '#', none a separator or '*', right before the prefix. Their count,
+// or 0 when the line has none.
+std::size_t marksBeforePrefix(std::string_view line) {
+  if (line.empty() || line[0] == '#') return 0;
+  std::size_t star = line.substr(0, kMostMarks + 1).find('*');
+  if (star == std::string_view::npos || star == 0) return 0;
+  for (std::size_t i = 0; i < star; ++i) {
+    if (isSeparator(line[i])) return 0;
+  }
+  return startsWithIgnoringCase(line.substr(star), kNewFilePrefix) ? star : 0;
+}
 
 struct Filter {
   LineWriter& output;
@@ -60,6 +78,13 @@ void applyMarkerRules(Filter& filter, std::string_view line) {
       recognizeDirective(line.substr(kNewFilePrefix.size(), kRuleLength)) ==
           CleanerDirective::NoDirective) {
     keep(filter, line.substr(kNewFilePrefix.size()));
+    ++filter.counters.partialLinesRemoved;
+    return;
+  }
+  // The prefix goes from behind the marks as from the line's start.
+  if (std::size_t marks = marksBeforePrefix(line)) {
+    keep(filter, line.substr(0, marks));
+    filter.output.write(line.substr(marks + kNewFilePrefix.size()));
     ++filter.counters.partialLinesRemoved;
     return;
   }
@@ -132,7 +157,8 @@ CleanerError cleanRead(Filter& filter, LineReader& input, const LineStart& line)
   CleanerError error = cleanStart(filter, line.text);
   if (error != CleanerError::None) return error;
   std::string_view piece;
-  while (!line.whole && input.readRest(piece)) {
+  // Nothing more is read once the output has failed.
+  while (!line.whole && !filter.output.failed() && input.readRest(piece)) {
     if (filter.kept) filter.output.write(piece);
   }
   filter.output.setLineEnd(input.lineEnd());
@@ -207,7 +233,9 @@ CleanerError cleanBuffered(Filter& filter, LineReader& input) {
       ++lineFeed;
     }
     bool endKept = (*stop == '\r') == crLf;
-    if (endKept && writtenUnchanged(filter, length == 0 ? '\n' : *at)) {
+    if (endKept && writtenUnchanged(filter, length == 0 ? '\n' : *at) &&
+        (filter.state != CommentState::Outside ||
+         marksBeforePrefix(std::string_view(at, length)) == 0)) {
       at = lineFeed + 1;
       continue;
     }
@@ -236,6 +264,8 @@ CleanerError cleanIndex(LineReader& input, LineWriter& output, const CleanerOpti
     if (CleanerError error = cleanBuffered(filter, input); error != CleanerError::None) {
       return error;
     }
+    // Once the output has failed nothing more is read: the failure ends the run.
+    if (output.failed()) return CleanerError::None;
     // A line that is not simple, or the first of the next buffer.
     if (!input.readLine(line)) break;
     if (CleanerError error = cleanRead(filter, input, line); error != CleanerError::None) {
@@ -250,11 +280,11 @@ CleanerError cleanIndexLineByLine(LineReader& input, LineWriter& output,
   const WideScan scan = scanOfWidth(ScanWidth::Plain);  // the filter alone passes over no run
   Filter filter{output, options, scan, counters};
   LineStart line;
-  while (input.readLine(line)) {
+  while (!output.failed() && input.readLine(line)) {
     CleanerError error = cleanRead(filter, input, line);
     if (error != CleanerError::None) return error;
   }
-  return endOfInput(filter, input);
+  return output.failed() ? CleanerError::None : endOfInput(filter, input);
 }
 
 }  // namespace korsweep

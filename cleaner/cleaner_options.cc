@@ -58,7 +58,16 @@ int readAnswer(Console& console) {
   return c == Console::kEndOfInput ? c : toUpperAscii(static_cast<char>(c));
 }
 
-// Every character typed after the first is taken as a further answer, each asked for again.
+// The rest of the answer's line is read and dropped, so that nothing typed after the answer
+// reaches the program that reads standard input next (on a terminal, the shell).
+void dropRestOfLine(Console& console) {
+  int c;
+  do {
+    c = console.readChar();
+  } while (c != '\n' && c != Console::kEndOfInput);
+}
+
+// Every character typed before a Y or N is taken as a further answer, each asked for again.
 std::optional<int> askOverwrite(CleanerFiles& files, Console& console) {
   for (;;) {
     console.write("Overwrite input file (Y|N)? ");
@@ -67,6 +76,7 @@ std::optional<int> askOverwrite(CleanerFiles& files, Console& console) {
       console.endLine();
       return kFailure;
     }
+    if (answer == 'Y' || answer == 'N') dropRestOfLine(console);
     if (answer == 'N') return kFailure;
     if (answer == 'Y') {
       console.endLine();

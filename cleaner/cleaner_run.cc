@@ -96,9 +96,13 @@ bool openIndex(CleanerRun& run, Failure& failure) {
   return false;
 }
 
+// A descriptor that was not open at the start is no file of the user's (the index's own among
+// them): the output's open error says so.
 bool outputIsIndex(CleanerRun& run) {
   const std::string& name = run.files.outputName;
   if (name == run.files.indexName) return true;
+  int descriptor = descriptorNamed(name);
+  if (descriptor >= 0 && !run.disk.openAtStart(descriptor)) return false;
   FileInfo info;
   if (!run.disk.stat(name, true, info)) return false;
   return info.device == run.indexInfo.device && info.inode == run.indexInfo.inode;
@@ -133,8 +137,25 @@ bool closeCleaned(CleanerRun& run, LineWriter& writer, Failure& failure) {
   return flushed && closed;
 }
 
+// A regular index is tested for another writer's change as the comparer tests its inputs: by
+// its size and modification time when it was opened. A pipe has neither.
+void testForChange(CleanerRun& run, bool& readFailed, Failure& readFailure) {
+  if (readFailed || !run.indexInfo.isRegular) return;
+  FileInfo now;
+  if (!run.disk.fstat(run.index, now)) {
+    readFailure.error = run.disk.lastError();
+  } else if (now.size != run.indexInfo.size ||
+             now.modifiedNanoseconds != run.indexInfo.modifiedNanoseconds) {
+    readFailure.error = Failure::kChanged;
+  } else {
+    return;
+  }
+  readFailed = true;
+}
+
 // Runs the filter, closes both files and, when everything was read and written, puts the
-// output in place; a failure removes the output's temporary file.
+// output in place; a failure removes the output's temporary file. The output is flushed before
+// the console writes again, which may be on the same descriptor.
 int clean(CleanerRun& run, LineReader& reader) {
   Console& console = run.console;
   console.write("Cleaning ");
@@ -145,14 +166,20 @@ int clean(CleanerRun& run, LineReader& reader) {
   CleanerError error = cleanIndex(reader, writer, run.options, run.scan, run.counters);
   bool readFailed = reader.failed();
   Failure readFailure{reader.error()};
+  // The index is tested last: just before a device is closed, or a temporary file renamed.
+  bool direct = run.output.temporaryName.empty();
+  if (direct) testForChange(run, readFailed, readFailure);
+  Failure writeFailure;
+  bool written = closeCleaned(run, writer, writeFailure);
+  if (!direct && written && error == CleanerError::None) {
+    testForChange(run, readFailed, readFailure);
+  }
+  closeIndex(run);
   console.endLine();
   if (error != CleanerError::None) {
     console.write("Error: ");
     console.writeLine(cleanerMessage(error));
   }
-  closeIndex(run);
-  Failure writeFailure;
-  bool written = closeCleaned(run, writer, writeFailure);
   bool succeeded = error == CleanerError::None && !readFailed && written;
   if (succeeded && !commitOutput(run.disk, run.output, writeFailure)) {
     if (run.files.overwriteInput) {
@@ -240,8 +267,9 @@ int runCleaner(Disk& disk, std::vector<std::string> arguments) {
   } catch (const std::bad_alloc&) {
     status = outOfMemory(run);
   }
+  // A console that could not be written makes a good run a failed one, and undoes nothing.
   console.flush();
-  return status;
+  return status == kSuccess && console.failed() ? kFailure : status;
 }
 
 }  // namespace korsweep

@@ -348,7 +348,12 @@ struct FaultScene {
       disk.addFile("in.idx", index, 0640);
     }
     if (target == Device) disk.addDevice("tty", false);
-    if (target == OutFile) disk.addFile("out.idx", kOld, 0600);
+    if (target == OutFile) {
+      disk.addFile("out.idx", kOld, 0600);
+      disk.setAttribute("out.idx", "system.posix_acl_access", "an ACL");
+      disk.setAttribute("out.idx", "user.note", "kept");
+    }
+    disk.setAttribute("in.idx", "user.origin", "ftp.example.org");
     disk.setInput("y\n");
     disk.limitTransfer(1000);
     return runCleaner(disk, arguments());
@@ -378,9 +383,13 @@ Outcome expectedOutcome(const FaultScene& scene,
   bool readBefore = false;
   int statsSinceRead = 0;
   bool opened = false;
+  bool created = false;
+  bool firstOfKind = true;
   for (size_t i = 0; i < at; ++i) {
     readBefore = readBefore || trace[i].first == Operation::Read;
     opened = opened || trace[i].first == Operation::Open;
+    created = created || trace[i].first == Operation::Create;
+    firstOfKind = firstOfKind && trace[i].first != operation;
     if (readBefore && trace[i].first == Operation::Stat) ++statsSinceRead;
   }
   bool index = name == scene.named();
@@ -392,6 +401,8 @@ Outcome expectedOutcome(const FaultScene& scene,
       // Before the open: only to refuse a device for the overwrite; the open then tells.
       if (!opened) return {};
       if (!readBefore) return {1, openInput};
+      // Once the output is there, the index is looked at for a change at the end.
+      if (index && created) return {1, cleaning + "Error reading file " + scene.named() + kIoError};
       // The out-file is looked at first to refuse the index file under another name; that it
       // cannot be looked at means it is not there.
       if (!scene.inPlace() && statsSinceRead == 0) return {};
@@ -403,6 +414,10 @@ Outcome expectedOutcome(const FaultScene& scene,
       return {1, openOutput};
     case Operation::SetOwner:
       return {};  // the group alone then, or nothing: no failure
+    case Operation::GetAttribute:
+    case Operation::SetAttribute:
+      // The access ACL comes first and must be kept; the user attributes need not be.
+      return firstOfKind ? Outcome{1, openOutput} : Outcome{};
     case Operation::Read:
       if (!readBefore) return {1, openInput};
       return {1, cleaning + "Error reading file " + scene.named() + kIoError};

@@ -143,21 +143,30 @@ TEST(CleanerSurroundings, ClosedStandardDescriptors) {
   EXPECT_EQ(unanswered.files, (Files{{"in.idx", index}}));
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE while the output is written: the program ends by that
-// signal, its temporary file is gone and every final name is as it was.
+// The signals that end a program, those that dump a core among them (none is dumped here), and
+// a real-time one.
+const std::vector<int> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,     SIGALRM,
+                                         SIGUSR1, SIGUSR2, SIGXCPU, SIGRTMIN + 2};
+
+void defaultSignalsWithoutCore() {
+  for (int s : kEndingSignals) ::signal(s, SIG_DFL);
+  struct rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// A signal that ends a program, while the output is written: the program ends by that signal,
+// its temporary file is gone and every final name is as it was.
 TEST(CleanerSurroundings, SignalsMidRunLeaveNoTemporaryOrPartialFile) {
   const std::string head = markedIndex("piped", 200);
   const std::string big = markedIndex("big", 1024);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int signal : kEndingSignals) {
     // Into an out-file that stands there, from a pipe the test holds open: the run waits for
     // the rest of its input with part of its output written.
     harness::ProgramRun named{{"pipe.idx", "out.idx"}, {{"out.idx", kOld}}};
     named.prepare = [](const std::string& dir) {
       ASSERT_EQ(mkfifo((dir + "/pipe.idx").c_str(), 0600), 0);
     };
-    named.inChild = [] {
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
-    };
+    named.inChild = defaultSignalsWithoutCore;
     named.whileRunning = [&](pid_t pid, const std::string& dir) {
       int pipe = open((dir + "/pipe.idx").c_str(), O_WRONLY);
       ASSERT_GE(pipe, 0);
@@ -180,7 +189,7 @@ TEST(CleanerSurroundings, SignalsMidRunLeaveNoTemporaryOrPartialFile) {
     ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     harness::ProgramRun over{{"in.idx"}, {{"in.idx", big}}, "y\n"};
     over.inChild = [ends] {
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+      defaultSignalsWithoutCore();
       dup2(ends[1], 1);
       close(ends[0]);
       close(ends[1]);
@@ -451,8 +460,8 @@ ino_t inodeOf(const std::string& path) {
 }
 
 // A name under /dev/ is written directly, whatever it is (here a regular file of /dev/shm, which
-// keeps its inode); the index is still replaced through a temporary file there.
-TEST(CleanerSurroundings, NamesUnderDevAreWrittenDirectlyButAnIndexIsReplaced) {
+// keeps its inode); an index named there is not cleaned in place.
+TEST(CleanerSurroundings, NamesUnderDevAreWrittenDirectlyAndNoIndexThereIsReplaced) {
   std::string out = "/dev/shm/korsweep-test-out-" + std::to_string(getpid());
   std::string in = "/dev/shm/korsweep-test-in-" + std::to_string(getpid());
   int probe = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -473,13 +482,15 @@ TEST(CleanerSurroundings, NamesUnderDevAreWrittenDirectlyButAnIndexIsReplaced) {
   EXPECT_EQ(named.status, 0) << named.output;
   EXPECT_EQ(outText, cleanedIndex(index));
   EXPECT_EQ(outAfter, outBefore);
-  EXPECT_EQ(over.status, 0) << over.output;
-  EXPECT_EQ(inText, cleanedIndex(index));
-  EXPECT_NE(inAfter, inBefore);
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.output, kBanner + kQuestion + "\nopen error: output file " + in +
+                             ": cannot replace a file named through /dev or /proc\n");
+  EXPECT_EQ(inText, index);
+  EXPECT_EQ(inAfter, inBefore);
 }
 
-// Standard output a pipe nobody reads: the first flush raises SIGPIPE, which ends the run by
-// that signal with the out-file as it was and no temporary file.
+// Standard output a pipe nobody reads: SIGPIPE is ignored, so the writes fail, the run goes on and
+// writes its out-file, and ends with status 1.
 TEST(CleanerSurroundings, StandardOutputAPipeWithoutReader) {
   const std::string index = markedIndex("sigpipe", 64);
   harness::ProgramRun named{{"in.idx", "out.idx"}, {{"in.idx", index}, {"out.idx", kOld}}};
@@ -491,8 +502,8 @@ TEST(CleanerSurroundings, StandardOutputAPipeWithoutReader) {
     dup2(ends[1], 1);
   };
   auto result = korsweep(named);
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
-  EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", kOld}}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.files, (Files{{"in.idx", index}, {"out.idx", cleanedIndex(index)}}));
 }
 
 // An out-file that is a FIFO is written directly, and stays a FIFO.

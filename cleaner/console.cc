@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cleaner/terminal_text.h"
+
 namespace korsweep {
 
 Console::Console(Disk& disk)
@@ -9,18 +11,22 @@ Console::Console(Disk& disk)
       output_(disk, disk.standardOutput(), LineEnd::Lf, kBufferSize),
       terminal_(disk.isTerminal(disk.standardOutput())) {}
 
+// On a terminal each control character is one '?'; a UTF-8 character stays whole.
 void Console::write(std::string_view text) {
   if (!text.empty()) lineOpen_ = text.back() != '\n';
   if (!terminal_) return output_.write(text);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != 0x7f) continue;
-    output_.write(text.substr(start, i - start));
-    output_.write("?");
-    start = i + 1;
+  const char* end = text.data() + text.size();
+  const char* piece = text.data();
+  for (const char* at = piece; at < end;) {
+    std::size_t length = characterLength(at, end);
+    if (isControlCharacter(at, length)) {
+      output_.write(std::string_view(piece, static_cast<std::size_t>(at - piece)));
+      output_.write("?");
+      piece = at + length;
+    }
+    at += length;
   }
-  output_.write(text.substr(start));
+  output_.write(std::string_view(piece, static_cast<std::size_t>(end - piece)));
 }
 
 void Console::writeNumber(std::uint64_t number) {

@@ -31,6 +31,8 @@ class Console {
   // Whether text stands on the current line.
   bool lineOpen() const { return lineOpen_; }
   void flush() { output_.flush(); }
+  // Whether a write of standard output has failed.
+  bool failed() const { return output_.failed(); }
 
   // The next character of standard input, or kEndOfInput at its end or on an error.
   int readChar();

@@ -71,6 +71,21 @@ class Disk {
   virtual bool setOwner(int handle, uid_t owner, gid_t group) = 0;
   // Whether the handle is a terminal that takes escape sequences.
   virtual bool isTerminal(int handle) = 0;
+  // Whether the descriptor was open when the program started: an output that names one
+  // (/dev/fd/N) is written through it.
+  virtual bool openAtStart(int descriptor) = 0;
+  // The most bytes the last component of a name in the directory may have.
+  virtual std::size_t nameMax(const std::string& directory) = 0;
+  virtual uid_t effectiveUser() = 0;
+  // Extended attributes (the access ACL is "system.posix_acl_access"), of the file a name
+  // leads to. listAttributes gives every name, each followed by a NUL. getAttribute is false
+  // with ENODATA when the file has no such attribute, or none at all can be had there;
+  // removeAttribute succeeds then.
+  virtual bool listAttributes(const std::string& name, std::string& names) = 0;
+  virtual bool getAttribute(const std::string& name, const std::string& attribute,
+                            std::string& value) = 0;
+  virtual bool setAttribute(int handle, const std::string& attribute, const std::string& value) = 0;
+  virtual bool removeAttribute(int handle, const std::string& attribute) = 0;
   // The error number of the last operation that failed.
   virtual int lastError() = 0;
 

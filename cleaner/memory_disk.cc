@@ -68,6 +68,26 @@ void MemoryDisk::setIdentity(uid_t user, gid_t group) {
   group_ = group;
 }
 
+void MemoryDisk::setAttribute(const std::string& name, const std::string& attribute,
+                              const std::string& value) {
+  nodes_.at(name)->attributes[attribute] = value;
+}
+
+void MemoryDisk::setDefaultAcl(const std::string& directory, const std::string& acl) {
+  nodes_.at(directory)->defaultAcl = acl;
+}
+
+std::map<std::string, std::string> MemoryDisk::attributes(const std::string& name) const {
+  auto node = find(name, true);
+  return node ? node->attributes : std::map<std::string, std::string>();
+}
+
+void MemoryDisk::change(const std::string& name, const std::string& content) {
+  auto node = find(name, true);
+  node->data = content;
+  node->modified += 1000000000;
+}
+
 bool MemoryDisk::exists(const std::string& name) const {
   return nodes_.count(name) != 0;
 }
@@ -144,6 +164,7 @@ void MemoryDisk::failAt(Operation operation, unsigned nth, bool fromThereOn) {
 
 // Standard input and output have no name.
 bool MemoryDisk::fileFault(Operation operation, const std::string& name) {
+  if (!name.empty() && beforeOperation) beforeOperation(operation, name);
   if (name.empty() || (faultOn_ != Operation::Any && faultOn_ != operation)) return false;
   ++operations_;
   trace_.emplace_back(operation, name);
@@ -247,6 +268,10 @@ int MemoryDisk::createTemporary(const std::string& directory, const std::string&
     if (nodes_.count(name) != 0) continue;  // never reused, never followed
     auto node = makeNode(Kind::Regular);
     node->mode = mode & ~kUmask & 0777;
+    auto place = find(directory, true);
+    if (place && !place->defaultAcl.empty()) {
+      node->attributes["system.posix_acl_access"] = place->defaultAcl;
+    }
     nodes_[name] = node;
     return openNode(node, name, false, true);
   }
@@ -273,6 +298,7 @@ ssize_t MemoryDisk::write(int handle, const char* data, std::size_t size) {
   if (file->node->writesFail) return failWith(ENOSPC, -1);
   std::size_t count = transferLimit_ != 0 ? std::min(size, transferLimit_) : size;
   file->node->data.append(data, count);
+  ++file->node->modified;
   return static_cast<ssize_t>(count);
 }
 
@@ -333,6 +359,7 @@ FileInfo MemoryDisk::describe(const Node& node) const {
   info.inode = node.inode;
   info.size = node.data.size();
   info.mode = node.mode;
+  info.modifiedNanoseconds = node.modified;
   info.owner = node.owner;
   info.group = node.group;
   return info;
@@ -343,6 +370,16 @@ bool MemoryDisk::stat(const std::string& name, bool followLinks, FileInfo& info)
   if (fails(Operation::Stat, name)) return false;
   if (followLinks && resolveName(name).empty()) return failWith(ELOOP, false);
   auto node = find(name, followLinks);
+  if (!node && name == ".") {
+    // The working directory, which has no node of its own.
+    Node working;
+    working.kind = Kind::Directory;
+    working.mode = 0755;
+    working.owner = user_;
+    working.group = group_;
+    info = describe(working);
+    return true;
+  }
   if (!node) return failWith(ENOENT, false);
   info = describe(*node);
   return true;
@@ -399,6 +436,43 @@ bool MemoryDisk::setOwner(int handle, uid_t owner, gid_t group) {
   if (owner != static_cast<uid_t>(-1)) node.owner = owner;
   if (group != static_cast<gid_t>(-1)) node.group = group;
   node.mode &= ~kSetIds;
+  return true;
+}
+
+bool MemoryDisk::listAttributes(const std::string& name, std::string& names) {
+  names.clear();
+  if (fails(Operation::GetAttribute, name)) return false;
+  auto node = find(name, true);
+  if (!node) return failWith(ENOENT, false);
+  for (const auto& [attribute, value] : node->attributes) names += attribute + '\0';
+  return true;
+}
+
+bool MemoryDisk::getAttribute(const std::string& name, const std::string& attribute,
+                              std::string& value) {
+  value.clear();
+  if (fails(Operation::GetAttribute, name)) return false;
+  auto node = find(name, true);
+  if (!node) return failWith(ENOENT, false);
+  auto found = node->attributes.find(attribute);
+  if (found == node->attributes.end()) return failWith(ENODATA, false);
+  value = found->second;
+  return true;
+}
+
+bool MemoryDisk::setAttribute(int handle, const std::string& attribute, const std::string& value) {
+  if (fails(Operation::SetAttribute, handle)) return false;
+  OpenFile* file = handleFile(handle);
+  if (!file) return failWith(EBADF, false);
+  file->node->attributes[attribute] = value;
+  return true;
+}
+
+bool MemoryDisk::removeAttribute(int handle, const std::string& attribute) {
+  if (fails(Operation::SetAttribute, handle)) return false;
+  OpenFile* file = handleFile(handle);
+  if (!file) return failWith(EBADF, false);
+  file->node->attributes.erase(attribute);
   return true;
 }
 

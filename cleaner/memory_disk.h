@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,8 +42,10 @@ class MemoryDisk : public Disk {
     CanWrite,
     SetMode,
     SetOwner,
+    GetAttribute,  // listing the attributes too
+    SetAttribute,  // removing one too
   };
-  static constexpr int kOperationKinds = 16;
+  static constexpr int kOperationKinds = 18;
   static constexpr uid_t kUser = 1000;
   static constexpr gid_t kGroup = 1000;
 
@@ -56,6 +60,18 @@ class MemoryDisk : public Disk {
   void addDevice(const std::string& name, bool writesFail);
   // The process's user and group; user 0 may do anything.
   void setIdentity(uid_t user, gid_t group);
+  // An extended attribute of a file; a directory's default ACL, which a file created in it
+  // takes as its access ACL.
+  void setAttribute(const std::string& name, const std::string& attribute,
+                    const std::string& value);
+  void setDefaultAcl(const std::string& directory, const std::string& acl);
+  std::map<std::string, std::string> attributes(const std::string& name) const;
+  // Replaces a file's content and moves its modification time on, as another writer would.
+  void change(const std::string& name, const std::string& content);
+  // Called before every operation on a named file: a test changes a file there while the run
+  // reads it.
+  std::function<void(Operation, const std::string&)> beforeOperation;
+  void setNameMax(std::size_t bytes) { nameMax_ = bytes; }
 
   bool exists(const std::string& name) const;
   std::string content(const std::string& name) const;  // empty when missing
@@ -120,6 +136,17 @@ class MemoryDisk : public Disk {
   bool canWrite(const std::string& name) override;
   bool setMode(int handle, unsigned mode) override;
   bool setOwner(int handle, uid_t owner, gid_t group) override;
+  // Standard input and output.
+  bool openAtStart(int descriptor) override {
+    return descriptor == kInputHandle || descriptor == kOutputHandle;
+  }
+  std::size_t nameMax(const std::string&) override { return nameMax_; }
+  uid_t effectiveUser() override { return user_; }
+  bool listAttributes(const std::string& name, std::string& names) override;
+  bool getAttribute(const std::string& name, const std::string& attribute,
+                    std::string& value) override;
+  bool setAttribute(int handle, const std::string& attribute, const std::string& value) override;
+  bool removeAttribute(int handle, const std::string& attribute) override;
   int lastError() override { return error_; }
   int standardInput() override { return kInputHandle; }
   int standardOutput() override { return kOutputHandle; }
@@ -137,6 +164,9 @@ class MemoryDisk : public Disk {
     gid_t group = kGroup;
     bool writesFail = false;
     std::uint64_t inode = 0;
+    std::int64_t modified = 0;
+    std::map<std::string, std::string> attributes;
+    std::string defaultAcl;  // of a directory
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
@@ -184,6 +214,7 @@ class MemoryDisk : public Disk {
   gid_t group_ = kGroup;
   int faultError_ = EIO;
   int error_ = 0;
+  std::size_t nameMax_ = 255;
 };
 
 }  // namespace korsweep

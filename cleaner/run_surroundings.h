@@ -8,11 +8,16 @@
 
 namespace korsweep {
 
-// Opens descriptors 0, 1 and 2 on /dev/null when they are closed, so that no file of the run
-// takes their place; makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the registered temporary
-// files and then end the program by the same signal; ignores SIGXFSZ, so that a write over the
-// file-size limit fails and is reported.
+// Notes the descriptors open at the start, then opens descriptors 0, 1 and 2 on /dev/null when
+// they are closed, so that no file of the run takes their place; makes the signals that end a
+// program (hangup, interrupt, quit, termination, the timers, the user and real-time signals, a
+// CPU limit and the like) remove the registered temporary files and then end it by the same
+// signal; ignores SIGXFSZ and SIGPIPE, so that a write over the file-size limit or to a pipe
+// without a reader fails and is reported.
 void prepareProcess();
+
+// Whether the descriptor was open when the program started, before prepareProcess opened any.
+bool openAtStart(int descriptor);
 
 // Blocks the signals that end a run for its lifetime, so that the table below and the files
 // it names change together, and a group of renames happens whole. Nests.

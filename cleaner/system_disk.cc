@@ -1,8 +1,10 @@
 #include "cleaner/system_disk.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -202,6 +204,71 @@ bool SystemDisk::isTerminal(int handle) {
   const char* term = std::getenv("TERM");
   return ::isatty(handle) == 1 && term != nullptr && *term != '\0' &&
          std::strcmp(term, "dumb") != 0;
+}
+
+bool SystemDisk::openAtStart(int descriptor) {
+  return korsweep::openAtStart(descriptor);
+}
+
+std::size_t SystemDisk::nameMax(const std::string& directory) {
+  long most = pathconf(directory.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
+
+uid_t SystemDisk::effectiveUser() {
+  return geteuid();
+}
+
+namespace {
+
+// A file system without extended attributes has none of them.
+bool noAttributes(int error) {
+  return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+bool SystemDisk::listAttributes(const std::string& name, std::string& names) {
+  names.clear();
+  for (;;) {
+    ssize_t size = listxattr(name.c_str(), nullptr, 0);
+    if (size < 0 && noAttributes(errno)) return true;
+    if (size < 0) return failed(false);
+    names.resize(static_cast<std::size_t>(size));
+    size = listxattr(name.c_str(), names.data(), names.size());
+    if (size >= 0) {
+      names.resize(static_cast<std::size_t>(size));
+      return true;
+    }
+    if (errno != ERANGE) return failed(false);  // ERANGE: it grew meanwhile
+  }
+}
+
+bool SystemDisk::getAttribute(const std::string& name, const std::string& attribute,
+                              std::string& value) {
+  value.clear();
+  for (;;) {
+    ssize_t size = getxattr(name.c_str(), attribute.c_str(), nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = getxattr(name.c_str(), attribute.c_str(), value.data(), value.size());
+    }
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      return true;
+    }
+    if (errno == ERANGE) continue;
+    if (noAttributes(errno)) errno = ENODATA;
+    return failed(false);
+  }
+}
+
+bool SystemDisk::setAttribute(int handle, const std::string& attribute, const std::string& value) {
+  return fsetxattr(handle, attribute.c_str(), value.data(), value.size(), 0) == 0 || failed(false);
+}
+
+bool SystemDisk::removeAttribute(int handle, const std::string& attribute) {
+  return fremovexattr(handle, attribute.c_str()) == 0 || noAttributes(errno) || failed(false);
 }
 
 }  // namespace korsweep

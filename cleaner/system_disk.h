@@ -29,6 +29,14 @@ class SystemDisk final : public Disk {
   bool setMode(int handle, unsigned mode) override;
   bool setOwner(int handle, uid_t owner, gid_t group) override;
   bool isTerminal(int handle) override;
+  bool openAtStart(int descriptor) override;
+  std::size_t nameMax(const std::string& directory) override;
+  uid_t effectiveUser() override;
+  bool listAttributes(const std::string& name, std::string& names) override;
+  bool getAttribute(const std::string& name, const std::string& attribute,
+                    std::string& value) override;
+  bool setAttribute(int handle, const std::string& attribute, const std::string& value) override;
+  bool removeAttribute(int handle, const std::string& attribute) override;
   int lastError() override { return error_; }
   int standardInput() override { return 0; }
   int standardOutput() override { return 1; }

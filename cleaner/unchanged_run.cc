@@ -15,10 +15,12 @@ const char* startOfLine(const char* text, const char* at) {
 }
 
 // Whether the byte c, after prev, shows that its line does not qualify: a rule byte at a line
-// start, or a line end that is not the output's.
+// start, the "*N" of a new-file prefix that marks may stand before (in any case, anywhere in
+// the line, which is cheaper to look for and rare), or a line end that is not the output's.
 template <bool crLf>
 inline bool disqualifies(char prev, char c) {
   if (prev == '\n' && (c == '#' || c == '*')) return true;
+  if (prev == '*' && (c | 0x20) == 'n') return true;
   return crLf ? (c == '\n') != (prev == '\r') : c == '\r';
 }
 
@@ -64,10 +66,13 @@ inline __m128i disqualifying(__m128i prev, __m128i bytes) {
   __m128i rule = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')));
   __m128i ruleAtStart = _mm_and_si128(_mm_cmpeq_epi8(prev, lineFeed), rule);
+  __m128i prefix =
+      _mm_and_si128(_mm_cmpeq_epi8(prev, _mm_set1_epi8('*')),
+                    _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('n')));
   __m128i wrongEnd =
       crLf ? _mm_xor_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(prev, carriageReturn))
            : _mm_cmpeq_epi8(bytes, carriageReturn);
-  return _mm_or_si128(ruleAtStart, wrongEnd);
+  return _mm_or_si128(_mm_or_si128(ruleAtStart, prefix), wrongEnd);
 }
 
 template <bool crLf>
@@ -112,10 +117,13 @@ __attribute__((target("avx2"))) inline __m256i disqualifying(__m256i prev, __m25
   __m256i rule = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('#')),
                                  _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('*')));
   __m256i ruleAtStart = _mm256_and_si256(_mm256_cmpeq_epi8(prev, lineFeed), rule);
+  __m256i prefix = _mm256_and_si256(
+      _mm256_cmpeq_epi8(prev, _mm256_set1_epi8('*')),
+      _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('n')));
   __m256i wrongEnd = crLf ? _mm256_xor_si256(_mm256_cmpeq_epi8(bytes, lineFeed),
                                              _mm256_cmpeq_epi8(prev, carriageReturn))
                           : _mm256_cmpeq_epi8(bytes, carriageReturn);
-  return _mm256_or_si256(ruleAtStart, wrongEnd);
+  return _mm256_or_si256(_mm256_or_si256(ruleAtStart, prefix), wrongEnd);
 }
 
 template <bool crLf>

@@ -20,7 +20,8 @@ struct WideScan {
   Run lineFeedRun;  // and of bare line feeds
 
   // The end of the longest run of whole lines at the front of text..end (each with its line feed
-  // before end) in which no line begins with '#' or '*' and every line end is the output's: each
+  // before end) in which no line begins with '#' or '*', none holds a '*' followed by 'N' or 'n'
+  // (as marks typed before a new-file prefix leave it), and every line end is the output's: each
   // line feed right after a carriage return and no other carriage return when crLf, no carriage
   // return at all otherwise. before is the byte before text: a line feed when text begins a line;
   // otherwise (any byte but a carriage return) text is the rest of a line, which qualifies by its

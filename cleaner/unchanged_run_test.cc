@@ -19,6 +19,9 @@ std::size_t straightforward(std::string_view text, bool crLf, char before) {
     if (lineFeed == std::string_view::npos) return at;
     std::string_view line = text.substr(at, lineFeed - at);
     if (lineStart && !line.empty() && (line[0] == '#' || line[0] == '*')) return at;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i - 1] == '*' && (line[i] == 'N' || line[i] == 'n')) return at;
+    }
     if (crLf) {
       if (line.empty() || line.back() != '\r') return at;
       line.remove_suffix(1);
@@ -73,6 +76,10 @@ TEST_P(EveryWidth, Cases) {
       {"a\r\n#c\r\nb\r\n", true, '\n', 3},
       {"a\r\n*c\r\nb\r\n", true, '\n', 3},
       {"a#\r\nb*\r\n", true, '\n', 8},  // only the first character counts
+      {"a\r\n@**NEW** b\r\nc\r\n", true, '\n', 3},
+      {"a\r\nb *new*\r\nc\r\n", true, '\n', 3},
+      {"a\r\nb *x n*\r\n", true, '\n', 12},
+      {"@**new** a\r\n", true, ' ', 0},  // the rest of a line too
       {"#a\r\n", true, '\n', 0},
       {"#a\r\nb\r\n", true, ' ', 7},  // the rest of a line: no line start
       {"a\nb\n", false, '\n', 4},
@@ -104,6 +111,8 @@ std::string generate(std::mt19937& random, bool crLf) {
     text.append(static_cast<std::size_t>(pick(130)), static_cast<char>('a' + pick(26)));
     if (odd == 2) text.insert(text.size() - std::min<std::size_t>(text.size(), 2), "\r");
     if (odd == 3) text += "*#";
+    if (odd == 6) text.insert(text.size() - std::min<std::size_t>(text.size(), 3), "**NeW** ");
+    if (odd == 7) text += "*";
     const char* end = crLf ? "\r\n" : "\n";
     if (odd == 4) end = crLf ? "\n" : "\r\n";
     if (odd == 5) end = "\r\r\n";

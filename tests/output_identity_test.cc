@@ -22,12 +22,14 @@ using harness::ProgramResult;
 using harness::ProgramRun;
 
 const std::string kKorvenBanner = "\nKORVEN FTP-index analyzer program, version 2.1\n\n";
-const std::string kSweepBanner = "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
+const std::string kSweepBanner =
+    "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
 const std::string kQuestion = "Overwrite input file (Y|N)? ";
 const std::string kLogLost = "Error opening log file, changes will not be logged.\n";
 
 const std::string kOlder = "Directory /pub/a\r\nA.ZIP  1  1994-01-01  Old\r\n";
-const std::string kNewer = "Directory /pub/a\r\nA.ZIP  1  1994-01-01  Old\r\nB.ZIP  2  1994-02-02  New\r\n";
+const std::string kNewer =
+    "Directory /pub/a\r\nA.ZIP  1  1994-01-01  Old\r\nB.ZIP  2  1994-02-02  New\r\n";
 const std::string kMarked = "Directory /pub/a\r\n**NEW** B.ZIP  2  1994-02-02  New\r\n";
 const std::string kCleaned = "Directory /pub/a\r\nB.ZIP  2  1994-02-02  New\r\n";
 const std::string kEarlier = "an earlier run's file\r\n";
@@ -52,8 +54,8 @@ struct PlainRun {
 };
 
 PlainRun plainRun(const std::string& indexName) {
-  ProgramResult result =
-      korven({{"older.idx", "newer.idx", "out.idx"}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
+  ProgramResult result = korven(
+      {{"older.idx", "newer.idx", "out.idx"}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
   std::string console = result.output.substr(kKorvenBanner.size());
   console.replace(console.find("OUT.IDX"), 7, upper(indexName));
   return {console, result.files["out.idx"]};
@@ -66,11 +68,8 @@ TEST(OutputIdentity, LogThatIsTheNewIndexInTheSameDirectory) {
     std::string index;
     std::string log;
   } cases[] = {
-      {"out.idx", "-Ld/../out.idx"},
-      {"d/../out.idx", "-Lout.idx"},
-      {"out.idx", "-Lhere/out.idx"},
-      {"out.idx", "-L./out.idx"},
-      {"out.idx", "absolute"},
+      {"out.idx", "-Ld/../out.idx"}, {"d/../out.idx", "-Lout.idx"}, {"out.idx", "-Lhere/out.idx"},
+      {"out.idx", "-L./out.idx"},    {"out.idx", "absolute"},
   };
   for (const auto& test : cases) {
     harness::TempDir place;
@@ -88,9 +87,8 @@ TEST(OutputIdentity, LogThatIsTheNewIndexInTheSameDirectory) {
     ProgramResult result = korven(run);
     PlainRun plain = plainRun(test.index);
     EXPECT_EQ(result.status, 0) << log;
-    EXPECT_EQ(result.output,
-              kKorvenBanner + kLogLost + "  " + upper(log.substr(2)) + ": is the new index\n" +
-                  plain.console)
+    EXPECT_EQ(result.output, kKorvenBanner + kLogLost + "  " + upper(log.substr(2)) +
+                                 ": is the new index\n" + plain.console)
         << log;
     EXPECT_EQ(harness::readTree(dir),
               (Files{{"older.idx", kOlder}, {"newer.idx", kNewer}, {"out.idx", plain.index}}))
@@ -108,8 +106,9 @@ TEST(OutputIdentity, LogThatIsTheNewIndexThroughABindMount) {
   if (mount(real.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     GTEST_SKIP() << "cannot bind-mount here (needs root)";
   }
-  ProgramResult result = korven({{"older.idx", "newer.idx", real + "/out.idx", "-L" + bound + "/out.idx"},
-                                 {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
+  ProgramResult result =
+      korven({{"older.idx", "newer.idx", real + "/out.idx", "-L" + bound + "/out.idx"},
+              {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
   Files inReal = harness::readTree(real);
   umount2(bound.c_str(), MNT_DETACH);
   EXPECT_EQ(result.status, 0);
@@ -136,9 +135,10 @@ TEST(OutputIdentity, FormatFileIsProtectedLikeAnInput) {
         << index;
     EXPECT_EQ(result.files, inputs) << index;
   }
-  ProgramResult logged = korven({{"older.idx", "newer.idx", "out.idx", "fmt.txt", "@fmt.txt"}, inputs});
+  ProgramResult logged =
+      korven({{"older.idx", "newer.idx", "out.idx", "fmt.txt", "@fmt.txt"}, inputs});
   EXPECT_EQ(logged.status, 0) << logged.output;
-  EXPECT_EQ(logged.output.substr(0, kKorvenBanner.size() + kLogLost.size() + 31),
+  EXPECT_EQ(logged.output.substr(0, kKorvenBanner.size() + kLogLost.size() + 30),
             kKorvenBanner + kLogLost + "  FMT.TXT: is the format file\n");
   EXPECT_EQ(logged.files.at("fmt.txt"), format);
 }
@@ -160,16 +160,19 @@ TEST(OutputIdentity, LogDetailLine) {
     run.prepare = [](const std::string& dir) { ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0); };
     ProgramResult result = korven(run);
     EXPECT_EQ(result.status, 0) << test.log;
-    EXPECT_EQ(result.output, kKorvenBanner + kLogLost + "  " + test.detail + "\n" + plainRun("out.idx").console)
+    EXPECT_EQ(result.output,
+              kKorvenBanner + kLogLost + "  " + test.detail + "\n" + plainRun("out.idx").console)
         << test.log;
   }
 }
 
 // An empty name is an open error where that output is opened, before the run.
 TEST(OutputIdentity, EmptyNames) {
-  ProgramResult compared = korven({{"older.idx", "newer.idx", ""}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
+  ProgramResult compared =
+      korven({{"older.idx", "newer.idx", ""}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
   EXPECT_EQ(compared.status, 1);
-  EXPECT_EQ(compared.output, kKorvenBanner + "open error: output file : No such file or directory\n");
+  EXPECT_EQ(compared.output,
+            kKorvenBanner + "open error: output file : No such file or directory\n");
   EXPECT_EQ(compared.files.size(), 2u);
 
   ProgramResult swept = korsweep({{"in.idx", ""}, {{"in.idx", kMarked}}});
@@ -261,11 +264,11 @@ TEST(OutputIdentity, StickyDirectoryLinksAndFilesOfOtherUsers) {
   for (const auto& test : refused) {
     ProgramResult swept = korsweep({{in, test.output}});
     EXPECT_EQ(swept.status, 1) << test.output;
-    EXPECT_EQ(swept.output, kSweepBanner + "open error: output file " + test.output + ": " +
-                                test.reason + "\n")
+    EXPECT_EQ(swept.output,
+              kSweepBanner + "open error: output file " + test.output + ": " + test.reason + "\n")
         << test.output;
-    ProgramResult compared =
-        korven({{"older.idx", "newer.idx", test.output}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
+    ProgramResult compared = korven(
+        {{"older.idx", "newer.idx", test.output}, {{"older.idx", kOlder}, {"newer.idx", kNewer}}});
     EXPECT_EQ(compared.status, 1) << test.output;
     EXPECT_EQ(compared.output, kKorvenBanner + "open error: output file " + upper(test.output) +
                                    ": " + test.reason + "\n")

@@ -94,6 +94,6 @@ long=$(printf 'older-index-%.0s' {1..8}).idx
 make_pair "short"
 mv old.idx "$long"
 run_in_pane longname "'$korven' '$long' new.idx out.idx" longname.raw
-shown=${long^^}: done.
+shown="${long^^}: done."
 expect_screen longname $'\nKORVEN FTP-index analyzer program, version 2.1\n\nPerforming pass 1 (read pass):\n'"${shown:0:79}"$'\nNEW.IDX: done.\nComparing directory lists ... no differences encountered.\nPerforming pass 2 (read/write pass):\ndone.\n\nNew index written to file OUT.IDX\n200 directories in '"${long^^}"$', 200 directories in NEW.IDX\n(0 new directories, 0 directories not found)\n200 new files, 0 files not found\nexit 0'
 echo "progress rows as expected"

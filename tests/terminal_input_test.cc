@@ -22,7 +22,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-const std::string kSweepBanner = "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
+const std::string kSweepBanner =
+    "\nKORSWEEP index-cleaner/KORVEN companion-program, version 2.1\n\n";
 const std::string kQuestion = "Overwrite input file (Y|N)? ";
 const std::string kMarked = "Directory /pub/a\r\n**NEW** B.ZIP  2  1994-02-02  New\r\n";
 const std::string kCleaned = "Directory /pub/a\r\nB.ZIP  2  1994-02-02  New\r\n";
@@ -30,7 +31,7 @@ const std::string kCleaned = "Directory /pub/a\r\nB.ZIP  2  1994-02-02  New\r\n"
 struct TerminalRun {
   bool started = false;
   int status = -1;
-  std::string shown;     // every byte the program wrote to the terminal
+  std::string shown;      // every byte the program wrote to the terminal
   int pendingInput = -1;  // bytes typed and left unread when it ended
 };
 
@@ -118,8 +119,7 @@ TEST(TerminalInput, AnswerLineIsDrainedOnATerminal) {
     if (!run.started) GTEST_SKIP() << "no pseudo-terminal to be had";
     EXPECT_EQ(run.status, test.status) << test.typed;
     EXPECT_EQ(run.pendingInput, 0) << test.typed;
-    EXPECT_EQ(run.shown.substr(0, 7), "\x1b[H\x1b[2J") << test.typed;
-    EXPECT_EQ(run.shown.substr(7, kSweepBanner.size() + test.asked.size()),
+    EXPECT_EQ(run.shown.substr(0, kSweepBanner.size() + test.asked.size()),
               kSweepBanner + test.asked)
         << test.typed;
     EXPECT_EQ(harness::readTree(place.path()), (Files{{"in.idx", test.index}})) << test.typed;
@@ -163,8 +163,19 @@ TEST(TerminalInput, WhatFollowsTheLastLineUsedStaysInAPipe) {
 // Control characters of names on the terminal: bytes 0 to 31 and 127, C1 controls as bytes and
 // as UTF-8 (C2 80 to C2 9F) each one '?'; other UTF-8 characters and other bytes as they are.
 TEST(TerminalInput, ControlCharactersOfNamesAreMasked) {
-  const std::string name = "a\x9b" "b\xc2\x9b" "c\xc3\xa9" "d\xff" "e\x1b" "f\xc2" "g\x7f.idx";
-  const std::string masked = "a?b?c\xc3\xa9" "d\xff" "e?f\xc2" "g?.idx";
+  const std::string name =
+      "a\x9b"
+      "b\xc2\x9b"
+      "c\xc3\xa9"
+      "d\xff"
+      "e\x1b"
+      "f\xc2"
+      "g\x7f.idx";
+  const std::string masked =
+      "a?b?c\xc3\xa9"
+      "d\xff"
+      "e?f\xc2"
+      "g?.idx";
   harness::TempDir place;
   TerminalRun swept = onTerminal(KORSWEEP_BINARY, {name}, place.path(), "y\n");
   if (!swept.started) GTEST_SKIP() << "no pseudo-terminal to be had";
@@ -179,7 +190,11 @@ TEST(TerminalInput, ControlCharactersOfNamesAreMasked) {
   TerminalRun compared =
       onTerminal(KORVEN_BINARY, {"older.idx", "newer.idx", "out.idx"}, place.path(), "");
   EXPECT_EQ(compared.status, 0) << compared.shown;
-  EXPECT_NE(compared.shown.find("/PUB/A?B?C\xc3\xa9" "D\xff" "E?F\xc2" "G?.IDX"), std::string::npos)
+  EXPECT_NE(compared.shown.find("/PUB/A?B?C\xc3\xa9"
+                                "D\xff"
+                                "E?F\xc2"
+                                "G?.IDX"),
+            std::string::npos)
       << compared.shown;
   for (std::string shown : {swept.shown, compared.shown}) {
     EXPECT_EQ(shown.find('\x9b'), std::string::npos);

@@ -12,6 +12,7 @@ bool InputFile::open(const char* name, Opening opening) {
   reset();
   damage_.clear();
   handle_ = disk_.openForReading(name);
+  readSize_ = kBufferSize;
   if (handle_ < 0) {
     errorNumber_ = disk_.lastError();
     return false;
@@ -81,6 +82,7 @@ void InputFile::readOn() {
 void InputFile::attach(int handle) {
   close();
   handle_ = handle;
+  readSize_ = 1;
   reset();
 }
 
@@ -108,7 +110,7 @@ bool InputFile::refill() {
   if (atEnd_ || error_ || handle_ < 0) return false;
   bufferStart_ += static_cast<int64_t>(end_);
   cursor_ = end_ = 0;
-  ssize_t got = disk_.read(handle_, buffer_, kBufferSize);
+  ssize_t got = disk_.read(handle_, buffer_, readSize_);
   if (got < 0) {
     error_ = true;
     errorNumber_ = disk_.lastError();

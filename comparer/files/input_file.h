@@ -29,7 +29,8 @@ class InputFile {
   // False when the file cannot be opened or its first read fails (a directory, say), or, as an
   // index, when it is no regular file or its decompression fails; errorNumber() says why.
   bool open(const char* name, Opening opening = Opening::AsItStands);
-  // Reads from a handle that this object does not own (standard input).
+  // Reads from a handle that this object does not own (standard input), a byte at a time, so
+  // that what follows the last line taken stays for the next reader.
   void attach(int handle);
   void close();
   // The disk's description of the open file now (the compressed one, not its copy); false when
@@ -110,6 +111,7 @@ class InputFile {
   int handle_ = -1;
   bool owned_ = false;
   int source_ = -1;          // a compressed index, while handle_ reads its copy
+  size_t readSize_ = kBufferSize;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t cursor_ = 0;
   size_t end_ = 0;

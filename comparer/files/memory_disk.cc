@@ -37,7 +37,7 @@ std::string MemoryDisk::resolve(const std::string& name) const {
 FileInfo MemoryDisk::infoOf(const std::string& name) const {
   FileInfo info;
   bool file = files.count(name) != 0;
-  if (!file && !directories.count(name) && name != ".") return info;
+  if (!file && !directories.count(name) && name != "." && name != "/") return info;
   info.exists = true;
   info.isRegular = file && !devices.count(name);
   info.isDirectory = !file;
@@ -72,7 +72,7 @@ bool MemoryDisk::fault(Operation operation, const std::string& name) {
 }
 
 MemoryDisk::Open* MemoryDisk::handle(int number) {
-  if (number < 2 || static_cast<size_t>(number) >= open_.size()) return nullptr;
+  if (number <= kStandardError || static_cast<size_t>(number) >= open_.size()) return nullptr;
   Open& entry = open_[static_cast<size_t>(number)];
   return entry.inUse ? &entry : nullptr;
 }
@@ -113,6 +113,9 @@ int MemoryDisk::createTemporary(const std::string& directory, const std::string&
   if (directory != "." && !directories.count(directory)) return failHandle(ENOENT);
   files[name].clear();
   modes[name] = mode & ~umask & 07777;
+  if (auto inherited = defaultAcls.find(directory); inherited != defaultAcls.end()) {
+    attributes[name]["system.posix_acl_access"] = inherited->second;
+  }
   return openHandle(name, true);
 }
 
@@ -145,8 +148,8 @@ ssize_t MemoryDisk::read(int number, char* buffer, size_t size) {
 }
 
 ssize_t MemoryDisk::write(int number, const char* data, size_t size) {
-  if (number == kStandardOutput) {
-    output.append(data, size);
+  if (number == kStandardOutput || number == kStandardError) {
+    (number == kStandardOutput ? output : errors).append(data, size);
     return static_cast<ssize_t>(size);
   }
   Open* entry = handle(number);
@@ -187,6 +190,7 @@ void MemoryDisk::forget(const std::string& name) {
   owners.erase(name);
   modified.erase(name);
   readOnly.erase(name);
+  attributes.erase(name);
 }
 
 bool MemoryDisk::rename(const std::string& from, const std::string& to) {
@@ -195,6 +199,9 @@ bool MemoryDisk::rename(const std::string& from, const std::string& to) {
   if (directories.count(to)) return fail(EISDIR);
   std::string content = std::move(files[from]);
   FileInfo info = infoOf(from);
+  auto kept = attributes.find(from);
+  std::map<std::string, std::string> keptAttributes;
+  if (kept != attributes.end()) keptAttributes = std::move(kept->second);
   forget(from);
   forget(to);
   devices.erase(to);
@@ -202,6 +209,7 @@ bool MemoryDisk::rename(const std::string& from, const std::string& to) {
   modes[to] = info.mode;
   owners[to] = {info.owner, info.group};
   modified[to] = info.modifiedNanoseconds;
+  if (!keptAttributes.empty()) attributes[to] = std::move(keptAttributes);
   return true;
 }
 
@@ -228,6 +236,9 @@ bool MemoryDisk::stat(const std::string& name, bool followLinks, FileInfo& info)
     info.device = 1;
     info.inode = std::hash<std::string>{}(name);
     info.mode = 0777;
+    auto owner = owners.find(name);
+    info.owner = owner == owners.end() ? user : owner->second.first;
+    info.group = owner == owners.end() ? userGroup : owner->second.second;
     return true;
   }
   info = infoOf(followLinks ? resolve(name) : name);
@@ -281,6 +292,48 @@ bool MemoryDisk::setOwner(int number, uid_t owner, gid_t group) {
     return fail(EPERM);
   }
   owners[entry->name] = {newOwner, newGroup};
+  return true;
+}
+
+bool MemoryDisk::listAttributes(const std::string& name, std::string& names) {
+  names.clear();
+  if (fault(Operation::GetAttribute, name)) return false;
+  std::string target = resolve(name);
+  if (!infoOf(target).exists) return fail(ENOENT);
+  if (auto found = attributes.find(target); found != attributes.end()) {
+    for (const auto& [attribute, value] : found->second) names += attribute + '\0';
+  }
+  return true;
+}
+
+bool MemoryDisk::getAttribute(const std::string& name, const std::string& attribute,
+                              std::string& value) {
+  value.clear();
+  if (fault(Operation::GetAttribute, name)) return false;
+  std::string target = resolve(name);
+  if (!infoOf(target).exists) return fail(ENOENT);
+  auto found = attributes.find(target);
+  if (found == attributes.end() || !found->second.count(attribute)) return fail(ENODATA);
+  value = found->second.at(attribute);
+  return true;
+}
+
+bool MemoryDisk::setAttribute(int number, const std::string& attribute, const std::string& value) {
+  Open* entry = handle(number);
+  if (!entry) return fail(EBADF);
+  if (fault(Operation::SetAttribute, entry->name)) return false;
+  attributes[entry->name][attribute] = value;
+  return true;
+}
+
+bool MemoryDisk::removeAttribute(int number, const std::string& attribute) {
+  Open* entry = handle(number);
+  if (!entry) return fail(EBADF);
+  if (fault(Operation::SetAttribute, entry->name)) return false;
+  if (auto found = attributes.find(entry->name); found != attributes.end()) {
+    found->second.erase(attribute);
+    if (found->second.empty()) attributes.erase(found);
+  }
   return true;
 }
 

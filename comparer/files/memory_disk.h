@@ -35,11 +35,18 @@ class MemoryDisk final : public Disk {
   unsigned umask = 022;
   std::string input;   // standard input
   std::string output;  // standard output
+  std::string errors;  // standard error, handle 2
   bool terminal = false;
   // Names of non-regular files (a terminal, a null device): written to like any file, but a run
   // must never remove them; a removal that happens all the same is counted, and the name kept.
   std::set<std::string> devices;
   int devicesRemoved = 0;
+  // Extended attributes by file name; a directory's default ACL, which a file created in it
+  // takes as its access ACL.
+  std::map<std::string, std::map<std::string, std::string>> attributes;
+  std::map<std::string, std::string> defaultAcls;
+  size_t nameMaxBytes = 255;
+  int columns = 80;  // of the terminal
 
   // The kinds of operation that faults and counts tell apart. Open opens for reading; Create
   // opens for writing, a temporary file (named or unnamed) or the name itself; Stat is stat and
@@ -61,8 +68,10 @@ class MemoryDisk final : public Disk {
     CanWrite,
     SetMode,
     SetOwner,
+    GetAttribute,  // listing the attributes too
+    SetAttribute,  // removing one too
   };
-  static constexpr int kOperationKinds = 16;
+  static constexpr int kOperationKinds = 18;
 
   // Operations on named files (not standard input or output) of the kind, or of every kind
   // with Any, are counted from 1: number nth fails, and with fromThereOn every one after it.
@@ -117,6 +126,16 @@ class MemoryDisk final : public Disk {
   bool setMode(int handle, unsigned mode) override;
   bool setOwner(int handle, uid_t owner, gid_t group) override;
   bool isTerminal(int handle) override { return terminal && handle == kStandardOutput; }
+  // Standard input, output and error.
+  bool openAtStart(int descriptor) override { return descriptor >= 0 && descriptor <= 2; }
+  size_t nameMax(const std::string&) override { return nameMaxBytes; }
+  uid_t effectiveUser() override { return user; }
+  bool listAttributes(const std::string& name, std::string& names) override;
+  bool getAttribute(const std::string& name, const std::string& attribute,
+                    std::string& value) override;
+  bool setAttribute(int handle, const std::string& attribute, const std::string& value) override;
+  bool removeAttribute(int handle, const std::string& attribute) override;
+  int terminalColumns(int) override { return columns; }
   int lastError() override { return error; }
   int standardInput() override { return kStandardInput; }
   int standardOutput() override { return kStandardOutput; }
@@ -124,6 +143,7 @@ class MemoryDisk final : public Disk {
  private:
   static constexpr int kStandardInput = 0;
   static constexpr int kStandardOutput = 1;
+  static constexpr int kStandardError = 2;
   struct Open {
     std::string name;
     size_t offset = 0;
@@ -151,7 +171,7 @@ class MemoryDisk final : public Disk {
   Operation faultOn_ = Operation::Any;
   uint64_t failAt_ = 0;
   bool failFromThereOn_ = false;
-  std::vector<Open> open_ = std::vector<Open>(2);
+  std::vector<Open> open_ = std::vector<Open>(3);
   size_t inputOffset_ = 0;
   uint64_t temporaries_ = 0;
   uint64_t unnamed_ = 0;

@@ -1,8 +1,19 @@
 #include "comparer/files/output_file.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "comparer/files/terminal_text.h"
+
 namespace korven {
+
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kUserAttributes[] = "user.";
+constexpr size_t kTemporarySuffix = 7;  // "." and six letters and digits
+
+}  // namespace
 
 bool OutputFile::create(const char* name) {
   close();
@@ -17,12 +28,22 @@ int OutputFile::open(const OutputTarget& target) {
   close();
   failed_ = false;
   errorNumber_ = 0;
+  if (target.descriptor >= 0) {
+    attach(target.descriptor);
+    return 0;
+  }
   if (target.direct) return create(target.name.c_str()) ? 0 : disk_.lastError();
   const FileInfo& existing = target.existing;
   if (existing.exists && !disk_.canWrite(target.finalFile)) return disk_.lastError();
+  // A final name too long to take the suffix lends its first bytes.
+  std::string prefix = target.lastComponent;
+  size_t most = disk_.nameMax(target.directory);
+  if (most > kTemporarySuffix && prefix.size() > most - kTemporarySuffix) {
+    prefix.resize(most - kTemporarySuffix);
+  }
   std::string name;
-  handle_ = disk_.createTemporary(target.directory, target.lastComponent + ".",
-                                  existing.exists ? 0600 : 0666, name);
+  handle_ =
+      disk_.createTemporary(target.directory, prefix + ".", existing.exists ? 0600 : 0666, name);
   if (handle_ < 0) return disk_.lastError();
   owned_ = true;
   temporary_ = name;
@@ -37,9 +58,37 @@ int OutputFile::open(const OutputTarget& target) {
   return 0;
 }
 
+// The access ACL becomes exactly the replaced file's, none when it had none (so that what the
+// directory's default gave the new file goes), and its user attributes are copied as far as
+// they can be. A file never grants more than the one it replaces: an ACL that cannot be had
+// or set is the output's failure.
+int OutputFile::keepAccessRights(const std::string& replaced) {
+  std::string value;
+  if (disk_.getAttribute(replaced, kAccessAcl, value)) {
+    if (!disk_.setAttribute(handle_, kAccessAcl, value)) return disk_.lastError();
+  } else if (disk_.lastError() != ENODATA) {
+    return disk_.lastError();
+  } else if (!disk_.removeAttribute(handle_, kAccessAcl)) {
+    return disk_.lastError();
+  }
+  std::string names;
+  if (!disk_.listAttributes(replaced, names)) return 0;
+  for (size_t at = 0; at < names.size();) {
+    size_t end = names.find('\0', at);
+    if (end == std::string::npos) end = names.size();
+    std::string attribute = names.substr(at, end - at);
+    at = end + 1;
+    if (attribute.starts_with(kUserAttributes) && disk_.getAttribute(replaced, attribute, value)) {
+      disk_.setAttribute(handle_, attribute, value);
+    }
+  }
+  return 0;
+}
+
 // The owner and group are kept where the process may set them, the group alone when only that
 // is allowed; a set-ID bit only with the owner or group it goes with.
 int OutputFile::keepOwnerAndMode(const FileInfo& existing) {
+  if (int error = keepAccessRights(finalFile_)) return error;
   bool ownerKept = disk_.setOwner(handle_, existing.owner, existing.group);
   bool groupKept = ownerKept;
   if (!ownerKept) {
@@ -83,6 +132,12 @@ void OutputFile::attach(int handle) {
   failed_ = false;
 }
 
+void OutputFile::shareWith(OutputFile& other) {
+  close();
+  shared_ = &other;
+  failed_ = false;
+}
+
 void OutputFile::discard() {
   close();
   discarding_ = true;
@@ -90,6 +145,7 @@ void OutputFile::discard() {
 }
 
 void OutputFile::writeOther(std::string_view text) {
+  if (shared_ != nullptr) return shared_->writeControl(text);
   if (masking_) return writeMasked(text);
   writeControl(text);
 }
@@ -108,9 +164,15 @@ void OutputFile::writeControl(std::string_view text) {
 }
 
 void OutputFile::writeMasked(std::string_view text) {
-  for (char c : text) {
-    bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f;
-    write(control ? '?' : c);
+  const char* end = text.data() + text.size();
+  for (const char* at = text.data(); at < end;) {
+    size_t length = characterLength(at, end);
+    if (*at != '\n' && isControlCharacter(at, length)) {
+      write('?');
+    } else {
+      for (size_t i = 0; i < length; ++i) write(at[i]);
+    }
+    at += length;
   }
 }
 
@@ -127,6 +189,7 @@ void OutputFile::writeAhead(std::string_view text) {
 }
 
 void OutputFile::write(char c) {
+  if (shared_ != nullptr) return shared_->writeControl(std::string_view(&c, 1));
   if (handle_ < 0) return;
   if (used_ == kBufferSize) flush();
   buffer_[used_++] = c;
@@ -161,6 +224,10 @@ void OutputFile::fail() {
 }
 
 bool OutputFile::flush() {
+  if (shared_ != nullptr && !shared_->flush() && !failed_) {
+    failed_ = true;
+    errorNumber_ = shared_->errorNumber();
+  }
   if (handle_ >= 0 && used_ > 0) writeAll(buffer_, used_);
   used_ = 0;
   return !failed_;
@@ -172,6 +239,8 @@ bool OutputFile::close() {
 }
 
 void OutputFile::closeHandle(bool keep) {
+  if (shared_ != nullptr && keep) flush();
+  shared_ = nullptr;
   if (handle_ >= 0) {
     if (keep) {
       flush();

@@ -25,11 +25,15 @@ class OutputFile {
   // Creates or empties the file of that name itself.
   bool create(const char* name);
   // Opens the output where its target says: a temporary file beside the final file, with the
-  // final file's mode, and its owner and group where they can be kept; or the name itself.
+  // final file's mode, access ACL and user attributes, and its owner and group where they can
+  // be kept; the name itself; or the descriptor it names, which stays open.
   // 0, or the error number of the failure, after which nothing of it is left.
   int open(const OutputTarget& target);
   // Binds to a handle that this object does not own (standard output).
   void attach(int handle);
+  // Writes into `other`, which goes to the same descriptor, so that the text of both arrives
+  // in the order written; a failure of other's is this output's too.
+  void shareWith(OutputFile& other);
   // A sink that takes every write and keeps nothing.
   void discard();
   void useBareLineFeeds(bool bare) { lineEnd_ = bare ? "\n" : "\r\n"; }
@@ -79,7 +83,7 @@ class OutputFile {
   bool failed() const { return failed_; }
   // The error number of the first failure.
   int errorNumber() const { return errorNumber_; }
-  bool isOpen() const { return handle_ >= 0 || discarding_; }
+  bool isOpen() const { return handle_ >= 0 || discarding_ || shared_ != nullptr; }
   // Whether the output goes through a temporary file.
   bool throughTemporary() const { return !temporary_.empty(); }
 
@@ -91,6 +95,7 @@ class OutputFile {
   void writeAll(const char* data, size_t size);
   void fail();
   int keepOwnerAndMode(const FileInfo& existing);
+  int keepAccessRights(const std::string& replaced);
   // keep: what is buffered is written out and a temporary file synced first.
   void closeHandle(bool keep);
 
@@ -98,6 +103,7 @@ class OutputFile {
   int handle_ = -1;
   bool owned_ = false;
   bool discarding_ = false;
+  OutputFile* shared_ = nullptr;
   std::string temporary_;  // until committed or abandoned
   std::string finalFile_;
   std::string directory_;

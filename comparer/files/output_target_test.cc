@@ -29,9 +29,12 @@ TEST(OutputTarget, WhereEachNameIsWritten) {
            Case{"dangling.idx", 0, "sub/later.idx", "sub", "later.idx", false, false},
            Case{"sub", 0, "sub", ".", "sub", true, true},
            Case{"device", 0, "device", ".", "device", true, true},
-           Case{"/dev/stdout", 0, "/dev/stdout", "/dev", "stdout", true, false},
-           Case{"/proc/self/fd/1", 0, "/proc/self/fd/1", "/proc/self/fd", "1", true, false},
-           Case{"to-dev.idx", 0, "to-dev.idx", ".", "to-dev.idx", true, false},
+           // A descriptor is what it is open on.
+           Case{"/dev/stdout", 0, "/dev/stdout", "/dev", "stdout", true, true},
+           Case{"/proc/self/fd/1", 0, "/proc/self/fd/1", "/proc/self/fd", "1", true, true},
+           Case{"/dev/fd/7", EBADF, "", "", "", true, false},
+           Case{"to-dev.idx", 0, "/dev/null", "/dev", "null", true, false},
+           Case{"", ENOENT, "", "", "", false, false},
            Case{"loop.idx", ELOOP, "", "", "", false, false},
        }) {
     MemoryDisk disk;

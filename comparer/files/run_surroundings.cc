@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +14,29 @@ namespace korven {
 namespace {
 
 constexpr int kSlots = 4;
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+    SIGUSR2,   SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGSYS,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+
+// The descriptors open at the start, as far as they are noted; a higher one counts as open at
+// the start when it is open at all, since the program's own files take the lowest free ones.
+constexpr int kNotedDescriptors = 1024;
+bool openedAtStart[kNotedDescriptors];
+bool startNoted = false;
+
+// The ending signals, SIGRTMIN to SIGRTMAX included, each given to `each`.
+template <typename Each>
+void forEachEndingSignal(Each each) {
+  for (int signal : kEndingSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
 
 // Fixed storage, so that the handler needs no allocation and never sees a name half written.
 char temporaryNames[kSlots][PATH_MAX];
@@ -21,7 +45,7 @@ volatile sig_atomic_t slotState[kSlots];  // 0 free, 1 named, 2 the file exists
 sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  forEachEndingSignal([&](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
@@ -49,22 +73,54 @@ void openOnNull(int descriptor) {
   }
 }
 
+// One poll tells every descriptor it is given: a closed one answers POLLNVAL. It takes no more
+// than the limit of open files, and those above the limit are asked one by one.
+void noteStartDescriptors() {
+  struct rlimit limit;
+  int polled = kNotedDescriptors;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < static_cast<rlim_t>(polled)) {
+    polled = static_cast<int>(limit.rlim_cur);
+  }
+  struct pollfd probes[kNotedDescriptors];
+  for (int descriptor = 0; descriptor < polled; ++descriptor)
+    probes[descriptor] = {descriptor, 0, 0};
+  bool answered = poll(probes, static_cast<nfds_t>(polled), 0) >= 0;
+  for (int descriptor = 0; descriptor < kNotedDescriptors; ++descriptor) {
+    openedAtStart[descriptor] = answered && descriptor < polled
+                                    ? (probes[descriptor].revents & POLLNVAL) == 0
+                                    : fcntl(descriptor, F_GETFD) >= 0;
+  }
+  startNoted = true;
+}
+
 }  // namespace
 
 void prepareProcess() {
+  noteStartDescriptors();
   for (int descriptor = 0; descriptor <= 2; ++descriptor) openOnNull(descriptor);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = removeTemporariesAndEnd;
   action.sa_mask = endingSignals();
   action.sa_flags = SA_RESTART;
-  for (int signal : kEndingSignals) {
+  forEachEndingSignal([&](int signal) {
     struct sigaction previous;
     // A signal its starter ignores (nohup, say) stays ignored.
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
     sigaction(signal, &action, nullptr);
-  }
-  ::signal(SIGXFSZ, SIG_IGN);
+  });
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool openAtStart(int descriptor) {
+  if (descriptor < 0) return false;
+  // Without prepareProcess (a test's own process), what is open now.
+  if (!startNoted || descriptor >= kNotedDescriptors) return fcntl(descriptor, F_GETFD) >= 0;
+  return openedAtStart[descriptor];
 }
 
 SignalsHeld::SignalsHeld() {

@@ -168,7 +168,8 @@ int takeFormatFile(std::string_view argument, ComparerSettings& settings,
   }
   if (settings.options.listing) return refuseWithListing(out, argument);
   std::string name(argument.substr(1));
-  int result = loadHeaderPattern(context.disk, name.c_str(), context.classifier.pattern);
+  int result = loadHeaderPattern(context.disk, name.c_str(), context.classifier.pattern,
+                                 &settings.formatFile);
   if (result != 0) {
     out.write(result == -2 ? "Error parsing directory format from file "
                            : "Error reading directory format from file ");
@@ -177,6 +178,7 @@ int takeFormatFile(std::string_view argument, ComparerSettings& settings,
   }
   context.classifier.active = HeaderFormat::UserPattern;
   settings.formatFileNamed = true;
+  settings.formatFileName = name;
   return kProceed;
 }
 

@@ -90,6 +90,7 @@ struct Scene {
     if (kind == Earlier) {
       disk.files["out.idx"] = "an index of an earlier run\r\n";
       disk.files["changes.log"] = "a log of an earlier run\r\n";
+      disk.attributes["out.idx"] = {{"system.posix_acl_access", "an ACL"}, {"user.note", "x"}};
     }
     if (kind == Linked) {
       disk.links["out.idx"] = "real.idx";
@@ -135,6 +136,10 @@ Expected single(const Scene& scene, const std::vector<std::pair<Operation, std::
                 size_t at) {
   auto [operation, traced] = trace[at];
   std::string name = typedName(scene, traced);
+  // An output's directory is looked at right after its name.
+  if ((traced == "." || traced == "logs") && operation == Operation::Stat && at > 0) {
+    name = typedName(scene, trace[at - 1].second);
+  }
   bool input = name == "old.idx" || name == "new.idx";
   bool first = true;  // the first operation of its kind on that file
   for (size_t i = 0; i < at; ++i) {
@@ -156,6 +161,10 @@ Expected single(const Scene& scene, const std::vector<std::pair<Operation, std::
       }
       return operation == Operation::Open || first ? openError : readError;
     case Operation::Stat:
+      // The format file is looked at when it is read, so that no output can be it.
+      if (name == "fmt.txt") {
+        return {1, "Error reading directory format from file FMT.TXT\n", false, false};
+      }
       // An input is looked at when it is opened, and for a change when reading begins, before
       // and after the merge pass; an output when it is opened, and a device again when it is
       // compared with the other files.
@@ -170,6 +179,10 @@ Expected single(const Scene& scene, const std::vector<std::pair<Operation, std::
       return opening;
     case Operation::SetOwner:
       return {};  // the owner is the process's own: nothing is lost
+    case Operation::GetAttribute:
+    case Operation::SetAttribute:
+      // The access ACL comes first and must be kept; the user attributes need not be.
+      return first ? opening : Expected{};
     case Operation::Write:
     case Operation::Sync:
     case Operation::Rename:
@@ -247,7 +260,7 @@ std::string withoutLog(const std::string& output) {
   std::string shown = output;
   const std::string logWritten = "Log written to file CHANGES.LOG\n";
   shown.erase(shown.find(logWritten), logWritten.size());
-  return shown.insert(shown.find("Performing pass 1"), kLogLost);
+  return shown.insert(shown.find("Performing pass 1"), kLogLost + "  CHANGES.LOG" + kReason);
 }
 
 bool endsWithOpenError(const std::string& output) {

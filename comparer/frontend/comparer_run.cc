@@ -72,19 +72,34 @@ void writeBanner(ConsoleWindow& console) {
   console.endLine();
 }
 
-// The file an output name ends in now, if there is one.
-FileInfo fileOf(Comparer& run, const OutputTarget& target) {
-  if (!target.direct) return target.existing;
-  FileInfo info;
-  run.disk.stat(target.name, true, info);
-  return info;
+// What an output must not be: an input, or the format file, by name or by the file it is.
+enum class Protected { No, Input, FormatFile };
+
+Protected protectedName(const ComparerSettings& settings, const std::string& name) {
+  if (name == settings.olderName() || name == settings.newerName()) return Protected::Input;
+  if (settings.formatFileNamed && name == settings.formatFileName) return Protected::FormatFile;
+  return Protected::No;
 }
 
-bool isAnInput(Comparer& run, const OutputTarget& target) {
-  const ComparerSettings& settings = run.settings;
-  if (target.name == settings.olderName() || target.name == settings.newerName()) return true;
-  FileInfo file = fileOf(run, target);
-  return sameFile(file, run.older.opened()) || sameFile(file, run.newer.opened());
+Protected protectedFile(Comparer& run, const OutputTarget& target) {
+  if (Protected named = protectedName(run.settings, target.name); named != Protected::No) {
+    return named;
+  }
+  const FileInfo& file = target.existing;
+  if (sameFile(file, run.older.opened()) || sameFile(file, run.newer.opened())) {
+    return Protected::Input;
+  }
+  return sameFile(file, run.settings.formatFile) ? Protected::FormatFile : Protected::No;
+}
+
+// An output on the console's own descriptor is written into the console's stream, so that
+// both arrive there in the order written.
+int openOutput(Comparer& run, OutputFile& output, const OutputTarget& target) {
+  if (target.descriptor >= 0 && target.descriptor == run.disk.standardOutput()) {
+    output.shareWith(run.standardOutput);
+    return 0;
+  }
+  return output.open(target);
 }
 
 void reportWithReason(ConsoleWindow& console, const char* what, const std::string& name,
@@ -113,15 +128,15 @@ int openInputs(Comparer& run) {
 int openNewIndex(Comparer& run) {
   const std::string& output = run.settings.outputIndexName;
   OutputTarget& target = run.newIndexTarget;
-  bool refused = output == run.settings.olderName() || output == run.settings.newerName();
+  bool refused = protectedName(run.settings, output) != Protected::No;
   int error = refused ? 0 : findOutputTarget(run.disk, output, target);
-  if (error == 0 && (refused || isAnInput(run, target))) {
+  if (error == 0 && (refused || protectedFile(run, target) != Protected::No)) {
     run.console.write("open error: output file ");
     run.console.write(shownName(output));
     run.console.writeLine(" is an input file");
     return 1;
   }
-  if (error == 0) error = run.newIndex.open(target);
+  if (error == 0) error = openOutput(run, run.newIndex, target);
   if (error != 0) {
     reportWithReason(run.console, "open error: output file ", output, error);
     return 1;
@@ -129,17 +144,31 @@ int openNewIndex(Comparer& run) {
   return kProceed;
 }
 
-// A log that is an input or the new index cannot be opened either; the run goes on without it.
-bool openLog(Comparer& run) {
+// Why a log was not opened: the system's error number, or one of the refusals' texts.
+struct LogRefusal {
+  int error = 0;
+  const char* reason = nullptr;
+};
+
+// A log that is an input, the format file or the new index cannot be opened either; the run
+// goes on without it. False with the reason when it is not opened.
+bool openLog(Comparer& run, LogRefusal& refusal) {
   const std::string& name = run.settings.logName;
-  if (name == run.settings.outputIndexName) return false;
   OutputTarget& target = run.logTarget;
-  if (findOutputTarget(run.disk, name, target) != 0 || isAnInput(run, target)) return false;
-  const OutputTarget& newIndex = run.newIndexTarget;
-  if (sameFinalFile(target, newIndex) || sameFile(fileOf(run, target), fileOf(run, newIndex))) {
-    return false;
+  Protected named = protectedName(run.settings, name);
+  bool newIndex = named == Protected::No && name == run.settings.outputIndexName;
+  if (named == Protected::No && !newIndex) {
+    refusal.error = findOutputTarget(run.disk, name, target);
+    if (refusal.error != 0) return false;
+    named = protectedFile(run, target);
+    newIndex = named == Protected::No && sameFinalFile(target, run.newIndexTarget);
   }
-  return run.log.open(target) == 0;
+  if (named == Protected::Input) refusal.reason = "is an input file";
+  if (named == Protected::FormatFile) refusal.reason = "is the format file";
+  if (newIndex) refusal.reason = "is the new index";
+  if (refusal.reason != nullptr) return false;
+  refusal.error = openOutput(run, run.log, target);
+  return refusal.error == 0;
 }
 
 int openOutputs(Comparer& run) {
@@ -150,8 +179,13 @@ int openOutputs(Comparer& run) {
   if (shownName(run.settings.logName) == "NUL") {
     run.log.discard();
     run.loggingOn = false;
-  } else if (!openLog(run)) {
+  } else if (LogRefusal refusal; !openLog(run, refusal)) {
     run.console.writeLine("Error opening log file, changes will not be logged.");
+    run.console.write("  ");
+    run.console.write(shownName(run.settings.logName));
+    run.console.write(": ");
+    run.console.writeLine(refusal.reason != nullptr ? refusal.reason
+                                                    : failureReason(refusal.error));
     run.log.discard();
     run.loggingOn = false;
   }
@@ -173,10 +207,17 @@ void writeLogHeader(Comparer& run) {
   log.endLine();
 }
 
+void beginProgressRow(Comparer& run) {
+  if (run.console.terminal()) {
+    run.console.beginProgressRow(run.disk.terminalColumns(run.disk.standardOutput()));
+  }
+}
+
 // One read pass with its report; 0 or the ReaderError.
 int readPass(Comparer& run, InputFile& input, DirectoryTable& table, const DirectoriesStart& start,
              const std::string& shown) {
   ConsoleWindow& console = run.console;
+  beginProgressRow(run);
   console.write(shown);
   console.write(": ");
   int status = readDirectoryTable(run.reading, input, table, start.implicitTop);
@@ -210,6 +251,7 @@ void compareAndMerge(Comparer& run) {
     console.writeLine(" encountered.");
   }
   console.writeLine("Performing pass 2 (read/write pass):");
+  beginProgressRow(run);
   mergeIndexes(run.merge, run.older, run.newer);
   console.writeLine("done.");
 }
@@ -443,8 +485,9 @@ int runComparer(int argc, char** argv, Disk& disk, const WideScan& scan) {
   } catch (const std::bad_alloc&) {
     status = outOfMemory(*run);
   }
-  run->standardOutput.flush();
-  return status;
+  // A console that could not be written makes a good run a failed one, and undoes nothing.
+  bool shown = run->standardOutput.flush();
+  return status == 0 && !shown ? 1 : status;
 }
 
 }  // namespace korven

@@ -370,15 +370,22 @@ bool waitFor(Test test) {
 
 // A signal while the run waits for a description, with both temporary files made: the
 // temporary files go, the earlier outputs stay as they were, and the program ends by the signal.
+// The signals that end a program, those that dump a core among them (none is dumped here), and
+// a real-time one.
+const std::vector<int> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,     SIGALRM,
+                                         SIGUSR1, SIGUSR2, SIGXCPU, SIGRTMIN + 2};
+
 TEST(ComparerSurroundings, SignalsMidRunLeaveNoFileOfTheRun) {
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (int number : kEndingSignals) {
     ProgramRun run;
     run.files = {{"old.idx", kOlder},
                  {"new.idx", kNewer},
                  {"out.idx", kEarlierIndex},
                  {"changes.log", kEarlierLog}};
     run.inChild = [] {
-      for (int each : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(each, SIG_DFL);
+      for (int each : kEndingSignals) signal(each, SIG_DFL);
+      struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       // Standard input a pipe whose writer, the program itself, never ends it.
       int ends[2];
       if (pipe(ends) == 0) dup2(ends[0], 0);

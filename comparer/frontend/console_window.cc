@@ -1,5 +1,7 @@
 #include "comparer/frontend/console_window.h"
 
+#include "comparer/files/terminal_text.h"
+
 namespace korven {
 
 ConsoleWindow::ConsoleWindow(OutputFile& out, bool terminal, ProgressClock& clock)
@@ -18,17 +20,42 @@ void ConsoleWindow::endLine() {
   if (showLines_) out_.flush();
 }
 
+void ConsoleWindow::beginProgressRow(int columns) {
+  if (terminal_) rowEnd_ = columns > 1 ? columns - 1 : 1;
+}
+
+// Written in pieces: what a row limit cuts is left out up to the row's end.
 void ConsoleWindow::write(std::string_view text) {
-  out_.write(text);
-  for (char c : text) column_ = (c == '\n' || c == '\r') ? 1 : column_ + 1;
+  const char* end = text.data() + text.size();
+  const char* piece = text.data();
+  const char* at = piece;
+  while (at < end) {
+    if (*at == '\n' || *at == '\r') {
+      if (*at == '\n') rowEnd_ = 0;
+      column_ = 1;
+      ++at;
+      continue;
+    }
+    if (rowEnd_ == 0 || column_ <= rowEnd_) {
+      at += characterLength(at, end);
+      ++column_;
+      continue;
+    }
+    out_.write(std::string_view(piece, static_cast<size_t>(at - piece)));
+    while (at < end && *at != '\n' && *at != '\r') ++at;
+    piece = at;
+  }
+  out_.write(std::string_view(piece, static_cast<size_t>(at - piece)));
 }
 
 void ConsoleWindow::writeNumber(uint64_t number) {
-  out_.writeNumber(number);
+  char digits[20];
+  size_t count = 0;
   do {
-    ++column_;
+    digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
+  write(std::string_view(digits + sizeof digits - count, count));
 }
 
 void ConsoleWindow::moveToColumn(int column) {

@@ -37,8 +37,11 @@ class ConsoleWindow final : public Screen {
   void writeNumber(uint64_t number) override;
   void endLine() override;
   using Screen::writeLine;
-  // The cursor column, from 1.
+  // The cursor column, from 1; a character, a UTF-8 sequence or any other byte, is one column.
   int column() const override { return column_; }
+  // On a terminal of that many columns, the current row is one that progress rows rewrite: until
+  // it ends, whatever would reach its last column or beyond is cut, so that it never wraps.
+  void beginProgressRow(int columns);
   // Back to column of the current row (terminal only).
   void moveToColumn(int column) override;
   void clearToEndOfRow() override;
@@ -55,6 +58,7 @@ class ConsoleWindow final : public Screen {
   bool terminal_;
   ProgressClock& clock_;
   int column_ = 1;
+  int rowEnd_ = 0;  // the last column the current row may take; 0 for no limit
   bool showLines_ = false;
   ProgressClock::TimePoint lastShown_;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "comparer/files/disk.h"
+
 namespace korven {
 
 enum OptionFlag : uint16_t {
@@ -39,6 +41,9 @@ struct ComparerSettings {
   std::string outputIndexName;
   std::string logName = "NUL";
   bool formatFileNamed = false;
+  // The format file is protected as the inputs are: by its name and by the file it was.
+  std::string formatFileName;
+  FileInfo formatFile;
 
   const std::string& olderName() const { return positional[0]; }
   const std::string& newerName() const { return positional[1]; }

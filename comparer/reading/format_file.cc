@@ -21,10 +21,12 @@ constexpr int kCannotParse = -2;
 
 // Only the first line counts; false when the file cannot be opened or holds nothing.
 bool readFirstLine(Disk& disk, const char* fileName, char (&line)[kFormatLineCapacity],
-                   size_t& length) {
+                   size_t& length, FileInfo* file) {
   // One line of at most 80 characters: the plain scan does.
   InputFile input(disk, scanOfWidth(ScanWidth::Plain));
   if (!input.open(fileName)) return false;
+  // A file that cannot be looked at could not be protected as an input.
+  if (file != nullptr && !input.info(*file)) return false;
   bool read = input.readLine(line, kFormatLineCapacity, &length);
   // A read that broke off is no line.
   return read && !input.readError();
@@ -56,10 +58,10 @@ int parsePattern(std::string_view line, HeaderPattern& pattern) {
 }  // namespace
 
 // The pattern is set only when the whole line parses.
-int loadHeaderPattern(Disk& disk, const char* fileName, HeaderPattern& pattern) {
+int loadHeaderPattern(Disk& disk, const char* fileName, HeaderPattern& pattern, FileInfo* file) {
   char line[kFormatLineCapacity];
   size_t length = 0;
-  if (!readFirstLine(disk, fileName, line, length)) return kCannotRead;
+  if (!readFirstLine(disk, fileName, line, length, file)) return kCannotRead;
   HeaderPattern parsed;
   if (int result = parsePattern({line, length}, parsed)) return result;
   pattern = parsed;
