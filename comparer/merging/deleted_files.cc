@@ -47,7 +47,7 @@ void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const Loaded
       name = *known;
     } else {
       LineKind kind = classifyLine(reading.classifier, line, reading.name);
-      lines.keepEnd(i, line.size());
+      lines.keepClassified(i, line);
       if (kind == CommentStart || kind == NoCopyCommentStart) inComment = true;
       if (kind == CommentEnd) inComment = false;
       if (kind != FileLine || inComment) continue;

@@ -202,7 +202,7 @@ struct FileMatching {
   LineKind classifyNewer() {
     ReadingContext& reading = context.reading;
     if constexpr (kListing) {
-      return classifyEntryLine(reading.classifier.listingMarks, reading.line, newerEntry);
+      return classifyEntryLine(reading.classifier, reading.line, newerEntry);
     }
     return reading.classify(newerHints);
   }

@@ -30,7 +30,7 @@ uint32_t load(MergeContext& context, InputFile& older, uint32_t lineCount, Loade
     if (reading.line.empty()) continue;
     if (isContinuationLine(reading.options, reading.line)) continue;
     if constexpr (kListing) {
-      LineKind kind = classifyEntryLine(reading.classifier.listingMarks, reading.line, entry);
+      LineKind kind = classifyEntryLine(reading.classifier, reading.line, entry);
       if (kind == CommentStart || kind == NoCopyCommentStart) {
         inComment = true;
         continue;
@@ -41,11 +41,12 @@ uint32_t load(MergeContext& context, InputFile& older, uint32_t lineCount, Loade
             movedEntry(entry, reading.line.data(), lines.text(lines.size() - 1).data()));
       }
     } else {
-      // A line that begins with the marker loses it: the kept text is then not the one
-      // classified.
-      bool marked = beginsWithNewFileMarker(reading.line);
+      // A line that loses a marker, which makes it shorter, is kept as a text other than the
+      // one classified.
+      size_t length = reading.line.size();
       HeaderFormat before = reading.classifier.active;
       LineKind kind = reading.classify(hints);
+      bool marked = reading.line.size() != length;
       if (kind == CommentStart || kind == NoCopyCommentStart) {
         inComment = true;
         continue;

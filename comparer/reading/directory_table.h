@@ -134,10 +134,12 @@ class LineBlock {
   std::string_view text(size_t slot) const { return slots_[slot]; }
   bool isEmpty(size_t slot) const { return slots_[slot].empty(); }
   void empty(size_t slot) { slots_[slot] = {}; }
-  // Slot now holds its last length characters (a classifier took a marker off its front).
-  void keepEnd(size_t slot, size_t length) {
+  // Slot now holds what classifying it left: its end (a marker taken off its front), or the
+  // classifier's own text (a marker taken from behind marks), which is kept here.
+  void keepClassified(size_t slot, std::string_view line) {
     std::string_view& text = slots_[slot];
-    text = {text.data() + text.size() - length, length};
+    bool end = line.data() + line.size() == text.data() + text.size();
+    text = end ? line : text_.keep(line);
   }
 
  private:

@@ -485,4 +485,23 @@ LineKind classifyListing(const ListingMarks& marks, std::string_view line, Name&
   return kind;
 }
 
+size_t marksBeforeNewFileMarkerSlowly(std::string_view line) {
+  constexpr size_t kMostMarks = 10;
+  if (line.empty() || line[0] == '#') return 0;
+  size_t star = line.substr(0, kMostMarks + 1).find('*');
+  if (star == std::string_view::npos || star == 0) return 0;
+  for (size_t i = 0; i < star; ++i) {
+    if (isTokenDelimiter(line[i])) return 0;
+  }
+  return beginsWithNewFileMarker(line.substr(star)) ? star : 0;
+}
+
+std::string_view markerFirst(std::string& text, std::string_view line, size_t marks) {
+  constexpr size_t kMarkerLength = sizeof kNewFileMarker - 1;
+  text.assign(line.substr(marks, kMarkerLength));
+  text.append(line.substr(0, marks));
+  text.append(line.substr(marks + kMarkerLength));
+  return text;
+}
+
 }  // namespace korven

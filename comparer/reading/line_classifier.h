@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <string>
 #include <string_view>
 
 #include "comparer/files/wide_scan.h"
@@ -57,6 +62,9 @@ struct LineClassifier {
   // format file's prefix among them), and every header of those formats: the read pass tells
   // from it which directories have none.
   uint64_t plainKeywordLines = 0;
+  // A line with marks typed in front of its new-file marker, put together with the marker at
+  // its front; it grows with the longest such line and is reused.
+  std::string rebuilt;
 
   // What line is, from its first kRuleLength characters, and its name, in capitals, in name;
   // a listing's line from all of it, and its name whole and as it stands.
@@ -73,10 +81,38 @@ inline bool beginsWithNewFileMarker(std::string_view line) {
   return line.size() >= 8 && line[0] == '*' && equalsIgnoringCase(line.data(), kNewFileMarker, 8);
 }
 
+// The marks a user typed in front of a new-file marker, as in "@**NEW** STARS.ZIP": one to ten
+// characters, the first no '#', none a separator or '*', right before the marker (in any case).
+// Their count, or 0 when the line has none. Most lines hold no '*' in their first 11 characters,
+// which one compare of 16 bytes tells.
+size_t marksBeforeNewFileMarkerSlowly(std::string_view line);
+inline size_t marksBeforeNewFileMarker(std::string_view line) {
+#if defined(__SSE2__)
+  if (line.size() >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    auto stars =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+    return (stars & 0x7fe) == 0 ? 0 : marksBeforeNewFileMarkerSlowly(line);
+  }
+#endif
+  return line.size() > 8 ? marksBeforeNewFileMarkerSlowly(line) : 0;
+}
+
+// The line with the marker that its marks stand before moved to its front, in text.
+std::string_view markerFirst(std::string& text, std::string_view line, size_t marks);
+
 // Classifies line, which then loses a leading "**NEW** ": the view moves past it, the rest of the
-// line keeps its case. Every classifier removes the marker; no directive begins with it.
+// line keeps its case. Every classifier removes the marker; no directive begins with it. A marker
+// after marks is taken out of the line, which then views the classifier's text until its next
+// such line.
 inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name,
                              LineHints hints = {}) {
+  if (size_t marks = marksBeforeNewFileMarker(line)) [[unlikely]] {
+    line = markerFirst(classifier.rebuilt, line, marks);
+    LineKind kind = classifier(line, name);
+    line.remove_prefix(8);
+    return kind;
+  }
   LineKind kind = classifier(line, name, hints);
   if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
   return kind;
@@ -89,6 +125,16 @@ inline LineKind classifyEntryLine(const ListingMarks& marks, std::string_view& l
   LineKind kind = classifyListingLine(line, marks, entry);
   if (beginsWithNewFileMarker(line)) line.remove_prefix(8);
   return kind;
+}
+
+// The same for a line as read, which may hold marks in front of its marker: as classifyLine
+// leaves it, line then views the classifier's text.
+inline LineKind classifyEntryLine(LineClassifier& classifier, std::string_view& line,
+                                  ListingEntry& entry) {
+  if (size_t marks = marksBeforeNewFileMarker(line)) [[unlikely]] {
+    line = markerFirst(classifier.rebuilt, line, marks);
+  }
+  return classifyEntryLine(classifier.listingMarks, line, entry);
 }
 
 LineKind classifyAutoDetect(LineClassifier& classifier, std::string_view line, Name& name);

@@ -102,6 +102,33 @@ TEST(LineClassifier, DirectivesMarkersAndEmptyLinesUnderEveryFormat) {
   }
 }
 
+// Marks typed in front of the marker count as the line's: the marker goes, the line is a file
+// line named by its first token with the marks, and no header test is made on it.
+TEST(LineClassifier, MarksInFrontOfTheNewFileMarkerUnderEveryFormat) {
+  const HeaderPattern pattern = makePattern("", ":");
+  for (Format format : kAllFormats) {
+    const Case cases[] = {
+        {"@**NEW** STARS.ZIP 31337", format, FileLine, "@STARS.ZIP", format, "@STARS.ZIP 31337"},
+        {"^-**new** Directory /pub", format, FileLine, "^-DIRECTORY", format, "^-Directory /pub"},
+        {"%**NEW** games : x:", format, FileLine, "%GAMES", format, "%games : x:"},
+        {"1234567890**NEW** A.ZIP", format, FileLine, "1234567890A.ZIP", format, "1234567890A.ZIP"},
+        {"@**NEW** " + std::string(140, 'z'), format, FileLine, "@" + std::string(49, 'Z'), format,
+         "@" + std::string(140, 'z')},
+        {"@**NEW** ", format, FileLine, "@", format, "@"},
+        // Not marks: eleven characters, a separator or a '*' among them, a '#' first, or no
+        // blank after the marker.
+        {"12345678901**NEW** A.ZIP", format, FileLine, "12345678901**NEW**", format},
+        {"a b**NEW** A.ZIP", format, FileLine, "A", format},
+        {"@*x**NEW** A.ZIP", format, FileLine, "@*X**NEW**", format},
+        {"@**NEW**A.ZIP 1", format, FileLine, "@**NEW**A.ZIP", format},
+    };
+    expectCases(cases, pattern);
+  }
+  LineClassifier classifier{widestScan(), Format::AutoDetect};
+  Outcome directive = classify(classifier, "#x**NEW** #COMMENT");
+  EXPECT_EQ(directive.line, "#x**NEW** #COMMENT");
+}
+
 TEST(LineClassifier, AutoDetectRecognisesTheBuiltInFormats) {
   const Format A = Format::AutoDetect;
   const Case cases[] = {
