@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,198 @@ TEST(CleanerRunFaultsTest, EveryFailingFileOperation) {
   std::printf("cleaner fault points covered: %d\n", points);
   ::testing::Test::RecordProperty("faultPoints", points);
   EXPECT_GT(points, 100);
+}
+
+}  // namespace
+}  // namespace korsweep
+
+namespace korsweep {
+namespace {
+
+const std::string kAcl = "system.posix_acl_access";
+using Attributes = std::map<std::string, std::string>;
+
+// A replaced file's access ACL and user attributes go to its replacement, and nothing else of
+// it: another name space's attribute is not copied, and the directory's default ACL gives a
+// replaced file that had no ACL none. A new file gets the default, as creating it there does.
+TEST(CleanerRightsTest, ReplacementTakesTheAccessAclAndUserAttributes) {
+  for (bool inPlace : {true, false}) {
+    MemoryDisk disk;
+    disk.addDirectory("d");
+    disk.setDefaultAcl("d", "default ACL");
+    disk.addFile("d/in.idx", kIndex);
+    disk.addFile("d/out.idx", kOld);
+    disk.addFile("d/plain.idx", kOld);
+    std::string replaced = inPlace ? "d/in.idx" : "d/out.idx";
+    disk.setAttribute(replaced, kAcl, "the old ACL");
+    disk.setAttribute(replaced, "user.note", "kept");
+    disk.setAttribute(replaced, "trusted.note", "not copied");
+    disk.setInput("y\n");
+    std::vector<std::string> arguments{"d/in.idx"};
+    if (!inPlace) arguments.push_back("d/out.idx");
+    EXPECT_EQ(runCleaner(disk, arguments), 0) << disk.output();
+    EXPECT_EQ(disk.content(replaced), kCleaned);
+    EXPECT_EQ(disk.attributes(replaced), (Attributes{{kAcl, "the old ACL"}, {"user.note", "kept"}}))
+        << inPlace;
+  }
+  MemoryDisk disk;
+  disk.addDirectory("d");
+  disk.setDefaultAcl("d", "default ACL");
+  disk.addFile("d/in.idx", kIndex);
+  disk.addFile("d/plain.idx", kOld);
+  EXPECT_EQ(runCleaner(disk, {"d/in.idx", "d/plain.idx"}), 0);
+  EXPECT_EQ(disk.attributes("d/plain.idx"), Attributes{});
+  EXPECT_EQ(runCleaner(disk, {"d/in.idx", "d/new.idx"}), 0);
+  EXPECT_EQ(disk.attributes("d/new.idx"), (Attributes{{kAcl, "default ACL"}}));
+}
+
+// An ACL that cannot be read or set is the output's open error, so that no file grants more
+// than the one it replaces; a user attribute that cannot be copied is no error.
+TEST(CleanerRightsTest, AclThatCannotBeKeptIsAnOpenError) {
+  struct {
+    Operation operation;
+    unsigned nth;
+    int status;
+  } cases[] = {
+      {Operation::GetAttribute, 1, 1},
+      {Operation::SetAttribute, 1, 1},
+      {Operation::GetAttribute, 3, 0},
+      {Operation::SetAttribute, 2, 0},
+  };
+  for (const auto& test : cases) {
+    Scene setup;
+    setup.disk.addFile("out.idx", kOld);
+    setup.disk.setAttribute("out.idx", kAcl, "the old ACL");
+    setup.disk.setAttribute("out.idx", "user.note", "kept");
+    setup.disk.setFaultError(EOPNOTSUPP);
+    setup.disk.failCall(test.operation, test.nth);
+    EXPECT_EQ(setup.run({"in.idx", "out.idx"}), test.status) << setup.disk.output();
+    if (test.status == 1) {
+      EXPECT_EQ(setup.disk.output(),
+                kBanner + "open error: output file out.idx: Operation not supported\n");
+      EXPECT_EQ(setup.disk.content("out.idx"), kOld);
+      EXPECT_EQ(setup.disk.names(), (Names{"in.idx", "out.idx"}));
+    } else {
+      EXPECT_EQ(setup.disk.attributes("out.idx").at(kAcl), "the old ACL");
+    }
+  }
+}
+
+// An index that another writer changes while it is cleaned: a read failure at the end, and
+// the out-file, or the index in place, as the writer left it.
+TEST(CleanerRunFaultsTest, IndexChangedDuringTheRunIsAReadFailure) {
+  for (bool inPlace : {true, false}) {
+    Scene setup;
+    if (!inPlace) setup.disk.addFile("out.idx", kOld);
+    bool changed = false;
+    setup.disk.beforeOperation = [&](Operation operation, const std::string&) {
+      if (operation == Operation::Write && !changed) {
+        changed = true;
+        setup.disk.change("in.idx", kIndex + "LATE.ZIP\n");
+      }
+    };
+    std::vector<std::string> arguments{"in.idx"};
+    if (!inPlace) arguments.push_back("out.idx");
+    EXPECT_EQ(setup.run(arguments), 1);
+    std::string cleaning = inPlace ? setup.overwriting() : kBanner + "Cleaning in.idx ...\n";
+    EXPECT_EQ(setup.disk.output(),
+              cleaning + "Error reading file in.idx: file changed during the run\n");
+    EXPECT_EQ(setup.disk.content("in.idx"), kIndex + "LATE.ZIP\n");
+    EXPECT_EQ(setup.disk.names(), inPlace ? Names{"in.idx"} : (Names{"in.idx", "out.idx"}));
+    if (!inPlace) {
+      EXPECT_EQ(setup.disk.content("out.idx"), kOld);
+    }
+  }
+}
+
+// After a failed write nothing more of the index is read, whatever its length.
+TEST(CleanerRunFaultsTest, NothingIsReadAfterAFailedWrite) {
+  std::string index;
+  while (index.size() < 2000000) index += "FILE.ZIP  1000  1994-05-01  An archive of this area\n";
+  Scene setup(index);
+  setup.disk.addDevice("full", true);
+  setup.disk.limitTransfer(4096);
+  EXPECT_EQ(setup.run({"in.idx", "full"}), 1);
+  EXPECT_TRUE(endsWith(setup.disk.output(), "Error writing file full: No space left on device\n"));
+  EXPECT_LE(setup.disk.calls(Operation::Read), 40u);
+}
+
+// Outputs named by a descriptor: standard output gets the console's text and the cleaned index
+// in the order written, without being opened again; one not open at the start is refused.
+TEST(CleanerRunFaultsTest, OutputsNamedByADescriptor) {
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    Scene setup;
+    EXPECT_EQ(setup.run({"in.idx", name}), 0);
+    EXPECT_EQ(setup.disk.output(), kBanner + "Cleaning in.idx ..." + kCleaned +
+                                       "\nCleaned file is " + name + "\n" + kReport);
+    EXPECT_EQ(setup.disk.calls(Operation::Create), 0u);
+  }
+  Scene closed;
+  EXPECT_EQ(closed.run({"in.idx", "/dev/fd/4"}), 1);
+  EXPECT_EQ(closed.disk.output(),
+            kBanner + "open error: output file /dev/fd/4: Bad file descriptor\n");
+  // An index named through /dev is not replaced, by its name or by a link's text.
+  for (const char* name : {"/dev/shm/in.idx", "link.idx"}) {
+    Scene over;
+    over.disk.addFile("/dev/shm/in.idx", kIndex);
+    over.disk.addSymlink("link.idx", "/dev/shm/in.idx");
+    EXPECT_EQ(over.run({name}), 1);
+    EXPECT_EQ(over.disk.output(), kBanner + kQuestion + "\nopen error: output file " + name +
+                                      ": cannot replace a file named through /dev or /proc\n");
+    EXPECT_EQ(over.disk.content("/dev/shm/in.idx"), kIndex);
+    EXPECT_EQ(over.disk.calls(Operation::Create), 0u);
+  }
+}
+
+// In a sticky directory that others may write, only links of the process's user or of the
+// directory's owner are followed, and only their own files replaced.
+TEST(CleanerRunFaultsTest, StickyDirectoryOfOthers) {
+  constexpr uid_t kOther = 2000;
+  struct {
+    const char* output;
+    const char* reason;  // nullptr: written
+  } cases[] = {
+      {"tmp/theirs.lnk", "Permission denied"},
+      {"tmp/owners.lnk", nullptr},
+      {"tmp/mine.lnk", nullptr},
+      {"tmp/theirs.idx", "Operation not permitted"},
+      {"tmp/mine.idx", nullptr},
+  };
+  for (const auto& test : cases) {
+    Scene setup;
+    setup.disk.addDirectory("tmp", 01777, 0);
+    setup.disk.addFile("target.idx", kOld);
+    setup.disk.addSymlink("tmp/theirs.lnk", "target.idx", kOther);
+    setup.disk.addSymlink("tmp/owners.lnk", "target.idx", 0);
+    setup.disk.addSymlink("tmp/mine.lnk", "target.idx");
+    setup.disk.addFile("tmp/theirs.idx", kOld, 0666, kOther, kOther);
+    setup.disk.addFile("tmp/mine.idx", kOld);
+    int status = setup.run({"in.idx", test.output});
+    if (test.reason == nullptr) {
+      EXPECT_EQ(status, 0) << test.output << setup.disk.output();
+      continue;
+    }
+    EXPECT_EQ(status, 1) << test.output;
+    EXPECT_EQ(setup.disk.output(),
+              kBanner + "open error: output file " + test.output + ": " + test.reason + "\n");
+    EXPECT_EQ(setup.disk.content("target.idx"), kOld);
+    EXPECT_EQ(setup.disk.content("tmp/theirs.idx"), kOld);
+  }
+}
+
+// A final name too long to take the temporary suffix lends its first NAME_MAX less 7 bytes.
+TEST(CleanerRunFaultsTest, TemporaryNameOfALongFinalName) {
+  Scene setup;
+  setup.disk.setNameMax(20);
+  std::string name(20, 'n');
+  EXPECT_EQ(setup.run({"in.idx", name}), 0) << setup.disk.output();
+  EXPECT_EQ(setup.disk.content(name), kCleaned);
+  bool seen = false;
+  for (const auto& [operation, traced] : setup.disk.trace()) {
+    if (operation == Operation::Write)
+      seen = traced == std::string(13, 'n') + "." + traced.substr(14);
+  }
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -533,3 +533,78 @@ TEST(CleanerSurroundings, OutFileThatIsAFifo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program writes the index while the cleaner cleans it: it appends lines, or rewrites a
+// piece of its middle. The cleaner is held at its first console line after the output is made (a
+// pipe that holds the banner and the question and no more), so that the writer comes between
+// the open and the end. The run fails as for a read failure, the index keeps what the writer
+// wrote, an out-file keeps its text, and no temporary file stays.
+TEST(CleanerSurroundings, IndexChangedByAnotherWriterDuringTheRun) {
+  const std::string index = markedIndex("changing", 256);
+  const std::string appended = "LATE.ZIP  1  1994-06-01  Appended meanwhile\r\n";
+  for (bool inPlace : {true, false}) {
+    for (bool append : {true, false}) {
+      std::string where = std::string(inPlace ? "in place, " : "into out.idx, ") +
+                          (append ? "appended" : "rewritten");
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+      std::string shownFirst = kBanner + (inPlace ? kQuestion : "");
+      std::string filler(4096 - shownFirst.size() - (inPlace ? 1 : 0), '.');
+      ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+      harness::ProgramRun run{{"in.idx"}, {{"in.idx", index}}, "y\n"};
+      if (!inPlace) {
+        run.args.push_back("out.idx");
+        run.files["out.idx"] = kOld;
+      }
+      // An old time, so that any write moves it on however coarse the clock.
+      run.prepare = [](const std::string& dir) {
+        struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/in.idx").c_str(), old, 0), 0);
+      };
+      run.inChild = [ends] {
+        dup2(ends[1], 1);
+        close(ends[0]);
+        close(ends[1]);
+      };
+      std::string written;
+      run.whileRunning = [&](pid_t, const std::string& dir) {
+        close(ends[1]);
+        const std::string prefix = inPlace ? "KORSWEEP." : "out.idx.";
+        for (int tries = 0; tries < 10000 && !hasTemporary(dir, prefix); ++tries) usleep(1000);
+        EXPECT_TRUE(hasTemporary(dir, prefix)) << where;
+        int file = open((dir + "/in.idx").c_str(), O_WRONLY | (append ? O_APPEND : 0));
+        ASSERT_GE(file, 0);
+        std::string text = append ? appended : std::string("REWRITTEN");
+        off_t at = append ? 0 : static_cast<off_t>(index.size() / 2);
+        ssize_t put = append ? write(file, text.data(), text.size())
+                             : pwrite(file, text.data(), text.size(), at);
+        EXPECT_EQ(put, static_cast<ssize_t>(text.size()));
+        close(file);
+        char block[8192];
+        ssize_t got;
+        while ((got = read(ends[0], block, sizeof block)) > 0) written.append(block, got);
+      };
+      harness::ProgramResult result = korsweep(run);
+      close(ends[0]);
+      std::string changed = index;
+      if (append) {
+        changed += appended;
+      } else {
+        changed.replace(index.size() / 2, 9, "REWRITTEN");
+      }
+      EXPECT_EQ(result.status, 1) << where;
+      EXPECT_EQ(written, filler + shownFirst + (inPlace ? "\n" : "") +
+                             "Cleaning in.idx ...\nError reading file in.idx: file changed during "
+                             "the run\n")
+          << where;
+      Files expected{{"in.idx", changed}};
+      if (!inPlace) expected["out.idx"] = kOld;
+      EXPECT_TRUE(result.files == expected) << where;
+    }
+  }
+}
+
+}  // namespace

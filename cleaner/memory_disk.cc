@@ -39,16 +39,18 @@ void MemoryDisk::addFile(const std::string& name, const std::string& content, un
   nodes_[name] = node;
 }
 
-void MemoryDisk::addDirectory(const std::string& name) {
+void MemoryDisk::addDirectory(const std::string& name, unsigned mode, uid_t owner) {
   auto node = makeNode(Kind::Directory);
-  node->mode = 0755;
+  node->mode = mode;
+  node->owner = owner;
   nodes_[name] = node;
 }
 
-void MemoryDisk::addSymlink(const std::string& name, const std::string& target) {
+void MemoryDisk::addSymlink(const std::string& name, const std::string& target, uid_t owner) {
   auto node = makeNode(Kind::Symlink);
   node->data = target;
   node->mode = 0777;
+  node->owner = owner;
   nodes_[name] = node;
 }
 

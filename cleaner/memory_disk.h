@@ -53,8 +53,8 @@ class MemoryDisk : public Disk {
 
   void addFile(const std::string& name, const std::string& content, unsigned mode = 0644,
                uid_t owner = kUser, gid_t group = kGroup);
-  void addDirectory(const std::string& name);
-  void addSymlink(const std::string& name, const std::string& target);
+  void addDirectory(const std::string& name, unsigned mode = 0755, uid_t owner = kUser);
+  void addSymlink(const std::string& name, const std::string& target, uid_t owner = kUser);
   void addHardLink(const std::string& name, const std::string& existing);
   // A character device: writes fail like /dev/full's, or are kept for inspection.
   void addDevice(const std::string& name, bool writesFail);

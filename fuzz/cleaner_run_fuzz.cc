@@ -1,13 +1,17 @@
 // A whole cleaner run on any index, into an out-file (new, already there, or behind a link), a
-// device or over the index (by its name or through a link, as the user or as root over another
-// user's file), with a file operation failing (once or from there on, with an error number) as
-// the input decides: the run either ends as the same run without the fault does, or fails with
-// status 1, a failure message with its reason, the index and any out-file as they were and no
+// device, standard output named by its descriptor, or over the index (by its name or through a
+// link, as the user or as root over another user's file), the files with access ACLs and user
+// attributes or without, with a file operation failing (once or from there on, with an error
+// number) or another writer changing the index at an operation, as the input decides: the run
+// either ends as the same run without the fault does, or fails with status 1, a failure message
+// with its reason, the index (as the other writer left it) and any out-file as they were and no
 // temporary file left behind, except where the fault itself leaves one (a failed removal, a
-// failed replacement keeping the cleaned text).
+// failed replacement keeping the cleaned text). The replaced file's ACL and user attributes are
+// the replacement's.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@ using harness::endsWith;
 namespace {
 
 constexpr unsigned kMode = 0640;
+const std::string kAcl = "system.posix_acl_access";
 const std::string kOld = "an earlier run's text\n";
 
 struct Setup {
@@ -31,6 +36,10 @@ struct Setup {
   bool outFileThere = false;
   bool throughLink = false;
   bool root = false;
+  bool descriptor = false;  // the out-file is /dev/stdout
+  bool attributes = false;  // the files have an access ACL and a user attribute
+  unsigned changeAt = 0;    // another writer changes the index before this operation
+  std::string changed;      // to this
   std::vector<std::string> arguments;
   std::string index;
   std::string resultName;  // where the cleaned text goes
@@ -45,6 +54,7 @@ struct Outcome {
   std::string outFileNow;
   unsigned mode = 0;
   int openHandles = 0;
+  std::map<std::string, std::string> resultAttributes;
 };
 
 Outcome run(const Setup& setup, MemoryDisk& disk) {
@@ -52,6 +62,17 @@ Outcome run(const Setup& setup, MemoryDisk& disk) {
   disk.addFile("in.idx", setup.index, kMode, 2000, 3000);
   if (setup.device) disk.addDevice("dev", setup.deviceFails);
   if (setup.outFileThere) disk.addFile("out.idx", kOld, 0600);
+  if (setup.attributes) {
+    disk.setAttribute("in.idx", kAcl, "the index's ACL");
+    disk.setAttribute("in.idx", "user.origin", "ftp.example.org");
+    if (setup.outFileThere) disk.setAttribute("out.idx", kAcl, "the out-file's ACL");
+  }
+  unsigned operations = 0;
+  if (setup.changeAt != 0) {
+    disk.beforeOperation = [&](Operation, const std::string&) {
+      if (++operations == setup.changeAt) disk.change("in.idx", setup.changed);
+    };
+  }
   if (setup.throughLink) disk.addSymlink("link.idx", setup.overwrite ? "in.idx" : "out.idx");
   disk.setInput("y\n");
   Outcome outcome;
@@ -63,6 +84,8 @@ Outcome run(const Setup& setup, MemoryDisk& disk) {
   outcome.result = disk.content(setup.resultName);
   outcome.mode = disk.mode("in.idx");
   outcome.openHandles = disk.openHandles();
+  outcome.resultAttributes = disk.attributes(setup.resultName);
+  disk.beforeOperation = nullptr;
   return outcome;
 }
 
@@ -99,7 +122,7 @@ bool isTemporary(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
+  if (size < 4) return 0;
   Setup setup;
   setup.overwrite = data[0] & 2;
   setup.device = !setup.overwrite && (data[0] & 4);
@@ -107,13 +130,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.outFileThere = !setup.overwrite && !setup.device && (data[0] & 32);
   setup.throughLink = !setup.device && (data[0] & 64);
   setup.root = data[0] & 128;
+  setup.descriptor = !setup.overwrite && !setup.device && !setup.throughLink && (data[3] & 1);
+  setup.outFileThere = setup.outFileThere && !setup.descriptor;
+  setup.attributes = data[3] & 2;
   std::string named = setup.overwrite && setup.throughLink ? "link.idx" : "in.idx";
   setup.arguments = {named};
   if (!setup.overwrite) {
-    setup.arguments.push_back(setup.device ? "dev" : setup.throughLink ? "link.idx" : "out.idx");
+    setup.arguments.push_back(setup.device        ? "dev"
+                              : setup.throughLink ? "link.idx"
+                              : setup.descriptor  ? "/dev/stdout"
+                                                  : "out.idx");
   }
   if (data[0] & 1) setup.arguments.push_back("/C");
-  setup.index.assign(reinterpret_cast<const char*>(data) + 3, size - 3);
+  setup.index.assign(reinterpret_cast<const char*>(data) + 4, size - 4);
   // Bit 4: the first byte 1 stands for 70,000 copies of the byte after it, a line longer than
   // the read buffer wherever it falls.
   if (size_t at = setup.index.find('\x01'); (data[0] & 16) && at != std::string::npos) {
@@ -125,10 +154,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryDisk plain;
   Outcome expected = run(setup, plain);
+  // The replacement of a file there takes its ACL and its user attributes, nothing else.
+  if (expected.status == 0 && setup.attributes && (setup.overwrite || setup.outFileThere)) {
+    std::map<std::string, std::string> kept{
+        {kAcl, setup.overwrite ? "the index's ACL" : "the out-file's ACL"}};
+    if (setup.overwrite) kept["user.origin"] = "ftp.example.org";
+    if (expected.resultAttributes != kept) abort();
+  }
+  if (data[3] & 4) {
+    // Another writer instead of a fault: the run fails as for a read failure, or (when the
+    // change came before the index was opened, or after the last look at it) cleans one text.
+    setup.changeAt = data[1];
+    setup.changed = setup.index + "CHANGED BY ANOTHER WRITER\n";
+    MemoryDisk disk;
+    Outcome got = run(setup, disk);
+    if (got.openHandles != 0 || got.mode != kMode) abort();
+    for (const std::string& name : got.names) {
+      if (isTemporary(name)) abort();
+    }
+    if (got.status == 0) return 0;
+    if (got.indexNow != setup.index && got.indexNow != setup.changed) abort();
+    if (setup.outFileThere && got.outFileNow != kOld) abort();
+    // On standard output the cleaned text itself may hold any words.
+    if (!setup.descriptor && got.output.find("Cleaned file is") != std::string::npos) abort();
+    if (expected.status == 0 &&
+        !endsWith(got.output, "Error reading file " + named + ": file changed during the run\n")) {
+      abort();
+    }
+    return 0;
+  }
   static const int kErrors[] = {EIO, ENOSPC, EACCES, EFBIG, EDQUOT, EROFS, ENAMETOOLONG, EXDEV};
   MemoryDisk disk;
   disk.setFaultError(kErrors[data[2] >> 5]);
-  disk.failAt(static_cast<Operation>((data[2] >> 1) & 15), data[1], data[2] & 1);
+  // Every kind of operation: four bits here, and one more from the last header byte.
+  unsigned kind = ((data[2] >> 1) & 15) | ((data[3] & 8) << 1);
+  disk.failAt(static_cast<Operation>(kind % MemoryDisk::kOperationKinds), data[1], data[2] & 1);
   Outcome got = run(setup, disk);
 
   if (got.openHandles != 0 || expected.openHandles != 0) abort();
@@ -146,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (got.status != 1 || !endsWithFailure(got.output, named, outputShown)) abort();
-  if (got.output.find("Cleaned file is") != std::string::npos) abort();
+  if (!setup.descriptor && got.output.find("Cleaned file is") != std::string::npos) abort();
   std::vector<std::string> left;
   for (const std::string& name : got.names) {
     if (isTemporary(name)) left.push_back(name);

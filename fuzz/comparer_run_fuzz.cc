@@ -1,8 +1,9 @@
 // A whole comparison on an older and a newer index (or two listings, with --ls) and an option set
 // decoded from the input, on files in memory, with a file operation failing (once or from there
-// on, with an error number, or as a failed allocation), outputs that exist from an earlier run or
-// are links, and the newer index changed by another writer at some point of the run, as the
-// input decides.
+// on, with an error number, or as a failed allocation), outputs that exist from an earlier run
+// (with an access ACL and a user attribute, which their replacements keep) or are links, a new
+// index on standard output, and the newer index changed by another writer at some point of the
+// run, as the input decides.
 // A flag stretches every line that begins with '~' by 70,000 characters and lifts the limits,
 // so that whole runs meet lines far longer than an input's length bound would allow.
 // Either input or both may be gzip-compressed: the run is then the run of the text they hold.
@@ -66,7 +67,12 @@ struct Setup {
   bool logIsDevice = false;
   bool earlierOutputs = false;  // out and log hold an earlier run's files
   bool linkedOutputs = false;   // out and log are links, to a file and to none yet
+  bool indexOnOutput = false;   // the new index is /dev/stdout
 };
+
+const std::string kAcl = "system.posix_acl_access";
+const std::map<std::string, std::string> kEarlierAttributes = {{kAcl, "an ACL"},
+                                                               {"user.note", "kept"}};
 
 // The file each output name ends in.
 std::string finalOf(const Setup& setup, const std::string& name) {
@@ -89,6 +95,7 @@ void prepare(const Setup& setup, Disk& disk) {
   }
   if (setup.earlierOutputs) {
     disk.files[finalOf(setup, "out")] = "earlier index\r\n";
+    disk.attributes[finalOf(setup, "out")] = kEarlierAttributes;
     if (!setup.logIsDevice) disk.files[finalOf(setup, "log")] = "earlier log\r\n";
   }
 }
@@ -166,7 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.logIsDevice = data[2] & 4;
   setup.earlierOutputs = data[5] & 8;
   setup.linkedOutputs = data[5] & 16;
-  for (const char* name : {"old", "new", "out", "log"}) setup.args.push_back(name);
+  setup.indexOnOutput = !setup.linkedOutputs && !setup.earlierOutputs && (data[1] & 2);
+  for (const char* name : {"old", "new", setup.indexOnOutput ? "/dev/stdout" : "out", "log"}) {
+    setup.args.push_back(name);
+  }
   setup.olderFile = data[3] & 64 ? harness::gzipped(setup.older) : setup.older;
   setup.newerFile = data[3] & 128 ? harness::gzipped(setup.newer) : setup.newer;
 
@@ -193,7 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (*find(plain, "old") != setup.olderFile || *find(plain, "new") != setup.newerFile) abort();
   if (plain.devicesRemoved != 0 || temporaryLeft(plain) || plain.links != before.links) abort();
   const std::string* index = find(plain, finalOf(setup, "out"));
-  if (expected == 0 && (!index || *index == "earlier index\r\n")) abort();
+  if (expected == 0 && !setup.indexOnOutput && (!index || *index == "earlier index\r\n")) abort();
+  if (expected == 0 && setup.earlierOutputs &&
+      plain.attributes[finalOf(setup, "out")] != kEarlierAttributes) {
+    abort();
+  }
   if (expected != 0 && finalFiles(plain) != untouched) abort();
   // With the plain scans a run takes none of its shortcuts: it writes the same bytes.
   Disk reference;
@@ -203,13 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   static const Operation kinds[] = {
-      Operation::Any,      Operation::Open,     Operation::Create,        Operation::Read,
-      Operation::Write,    Operation::Seek,     Operation::Sync,          Operation::Close,
-      Operation::Rename,   Operation::Unlink,   Operation::SyncDirectory, Operation::Stat,
-      Operation::ReadLink, Operation::CanWrite, Operation::SetMode,       Operation::SetOwner};
+      Operation::Any,      Operation::Open,          Operation::Create,
+      Operation::Read,     Operation::Write,         Operation::Seek,
+      Operation::Sync,     Operation::Close,         Operation::Rename,
+      Operation::Unlink,   Operation::SyncDirectory, Operation::Stat,
+      Operation::ReadLink, Operation::CanWrite,      Operation::SetMode,
+      Operation::SetOwner, Operation::GetAttribute,  Operation::SetAttribute};
   static const int errors[] = {EIO, ENOSPC, EACCES, EXDEV};
   Disk disk;
-  disk.failAt(kinds[data[2] >> 4], data[4], data[2] & 8);
+  // Every kind: four bits here and one of the option numbers'.
+  unsigned kind = (data[2] >> 4) | ((data[1] & 1) << 4);
+  disk.failAt(kinds[kind % (sizeof kinds / sizeof kinds[0])], data[4], data[2] & 8);
   disk.faultError = errors[data[5] & 3];
   disk.faultThrows = data[5] & 4;
   // Another writer changes the newer index before one of the run's operations on it, after the

@@ -4,9 +4,12 @@
 // cannot set up (no mknod, no mount, running as root) are skipped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -159,6 +162,51 @@ TEST(Devices, FileSystemFullUnderNewIndexLogAndOutFile) {
             "Cleaning big.idx ...\nError writing file " + out + ": No space left on device\n");
   EXPECT_EQ(cleaned.files, (Files{{"big.idx", kBig}}));
   EXPECT_EQ(fs.files(), Files{});
+}
+
+// An endless index (/dev/zero: one line that never ends) into a file that cannot take it: the
+// first failed write ends the run, with nothing more read. A tiny tmpfs where the test may mount
+// one, a file-size limit for anyone.
+TEST(Devices, EndlessIndexIntoAFullFileSystemStops) {
+  if (access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero to read";
+  SmallFileSystem fs("size=64k");
+  struct {
+    std::string out;
+    rlim_t limit;
+    const char* reason;
+  } cases[] = {
+      {"out.idx", 256 * 1024, "File too large"},
+      {fs.file("out.idx"), RLIM_INFINITY, "No space left on device"},
+  };
+  for (const auto& test : cases) {
+    if (test.limit == RLIM_INFINITY && !fs.mounted()) continue;
+    harness::ProgramRun run{{"/dev/zero", test.out}};
+    rlim_t limit = test.limit;
+    run.inChild = [limit] {
+      struct rlimit size = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &size);
+    };
+    bool stopped = false;
+    run.whileRunning = [&](pid_t pid, const std::string&) {
+      for (int tries = 0; tries < 2000 && !stopped; ++tries) {
+        siginfo_t ended = {};
+        stopped = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                  ended.si_pid == pid;
+        if (!stopped) usleep(10000);
+      }
+      if (!stopped) kill(pid, SIGKILL);
+    };
+    ProgramResult result = harness::runProgram(KORSWEEP_BINARY, run);
+    EXPECT_TRUE(stopped) << test.out << ": still reading after 20 seconds";
+    EXPECT_EQ(result.status, 1) << test.out;
+    EXPECT_TRUE(endsWith(result.output, "Cleaning /dev/zero ...\nError writing file " + test.out +
+                                            ": " + test.reason + "\n"))
+        << result.output;
+    EXPECT_EQ(result.files, Files{}) << test.out;
+  }
+  if (fs.mounted()) {
+    EXPECT_EQ(fs.files(), Files{});
+  }
 }
 
 // --- Directories that cannot be written to, inputs that cannot be read ---

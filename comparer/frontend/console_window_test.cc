@@ -111,3 +111,36 @@ TEST(MergeIndexesProgress, RewritesOneRowAndClearsIt) {
 
 }  // namespace
 }  // namespace korven
+
+namespace korven {
+namespace {
+
+// A progress row ends one column before the terminal's edge, counted in characters: the name is
+// cut at a character boundary, and a row whose text before the name is too long is cut too.
+TEST(ConsoleWindow, ProgressRowsStopBeforeTheEdge) {
+  MemoryDisk disk;
+  OutputFile out(disk);
+  out.attach(disk.standardOutput());
+  HandClock clock;
+  ConsoleWindow console(out, true, clock);
+  console.beginProgressRow(12);
+  console.write("OLD.IDX: ");
+  int kept = console.column();
+  console.showProgress(kept, "/PUB/LONG");
+  console.showProgress(kept, "\xc3\xa9\xc3\xa9\xc3\xa9");
+  console.moveToColumn(kept);
+  console.clearToEndOfRow();
+  console.writeLine("done.");
+  console.beginProgressRow(8);
+  console.write("LONGNAME: ");
+  EXPECT_EQ(console.column(), 8);
+  console.endLine();
+  console.write("a row of no progress, longer than the terminal");
+  out.flush();
+  EXPECT_EQ(disk.output,
+            "OLD.IDX: \r\x1b[9C\x1b[K/P\r\x1b[9C\x1b[K\xc3\xa9\xc3\xa9\r\x1b[9C\x1b[Kdo\n"
+            "LONGNAM\na row of no progress, longer than the terminal");
+}
+
+}  // namespace
+}  // namespace korven
