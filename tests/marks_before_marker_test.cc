@@ -67,4 +67,16 @@ TEST(MarksBeforeTheMarker, CleanedKeptAndCarriedOver) {
   }
 }
 
+// The same in a listing: the mark before the marker stands before the entry's mode.
+TEST(MarksBeforeTheMarker, InAListing) {
+  const std::string entry = "-rw-r--r--   1 ftp      ftp         31337 May 20 09:58 galaxy.zip\n";
+  const std::string other = "-rw-r--r--   1 ftp      ftp         11040 Aug 30  1992 maze.zip\n";
+  harness::ProgramResult compared =
+      harness::runProgram(KORVEN_BINARY, {{"/D", "--ls", "older.txt", "newer.txt", "out.txt"},
+                                          {{"older.txt", ".:\ntotal 1\n@**NEW** " + entry + other},
+                                           {"newer.txt", ".:\ntotal 1\n" + entry + other}}});
+  EXPECT_EQ(compared.status, 0) << compared.output;
+  EXPECT_EQ(compared.files["out.txt"], ".:\ntotal 1\n@" + entry + other);
+}
+
 }  // namespace
