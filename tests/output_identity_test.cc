@@ -73,7 +73,7 @@ TEST(OutputIdentity, LogThatIsTheNewIndexInTheSameDirectory) {
   };
   for (const auto& test : cases) {
     harness::TempDir place;
-    const std::string dir = place.path();
+    const std::string& dir = place.path();
     ASSERT_EQ(mkdir(place.file("d").c_str(), 0755), 0);
     ASSERT_EQ(symlink(".", place.file("here").c_str()), 0);
     harness::writeFile(place.file("older.idx"), kOlder);

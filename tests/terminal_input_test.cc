@@ -196,7 +196,7 @@ TEST(TerminalInput, ControlCharactersOfNamesAreMasked) {
                                 "G?.IDX"),
             std::string::npos)
       << compared.shown;
-  for (std::string shown : {swept.shown, compared.shown}) {
+  for (const std::string& shown : {swept.shown, compared.shown}) {
     EXPECT_EQ(shown.find('\x9b'), std::string::npos);
     EXPECT_EQ(shown.find('\x7f'), std::string::npos);
   }

@@ -64,13 +64,10 @@ int OutputFile::open(const OutputTarget& target) {
 // or set is the output's failure.
 int OutputFile::keepAccessRights(const std::string& replaced) {
   std::string value;
-  if (disk_.getAttribute(replaced, kAccessAcl, value)) {
-    if (!disk_.setAttribute(handle_, kAccessAcl, value)) return disk_.lastError();
-  } else if (disk_.lastError() != ENODATA) {
-    return disk_.lastError();
-  } else if (!disk_.removeAttribute(handle_, kAccessAcl)) {
-    return disk_.lastError();
-  }
+  bool kept = disk_.getAttribute(replaced, kAccessAcl, value)
+                  ? disk_.setAttribute(handle_, kAccessAcl, value)
+                  : disk_.lastError() == ENODATA && disk_.removeAttribute(handle_, kAccessAcl);
+  if (!kept) return disk_.lastError();
   std::string names;
   if (!disk_.listAttributes(replaced, names)) return 0;
   for (size_t at = 0; at < names.size();) {
