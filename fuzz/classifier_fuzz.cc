@@ -1,7 +1,8 @@
 // Every classifier on any line, of any length: names are at most 50 characters and hold no
-// lower-case ASCII letter, the line (NUL bytes and all) changes only by losing one leading
-// "**NEW** ", what lies past the first 129 characters changes nothing, and a comment directive,
-// found as the rules on tokens and case say, decides the kind before anything else.
+// lower-case ASCII letter, the line (NUL bytes and all) changes only by losing one "**NEW** " at
+// its start or after the marks typed in front of it, such a line reads as the line with the
+// marker first, what lies past the first 129 characters changes nothing, and a comment
+// directive, found as the rules on tokens and case say, decides the kind before anything else.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name.assign(std::string(kMaxNameLength, 'x'));
   std::string_view line = text;
   LineKind kind = classifyLine(classifier, line, name);
+  // Marks in front of the marker: the line as the classifiers read it has the marker first.
+  std::string scratch;
+  size_t marks = marksBeforeNewFileMarker(text);
+  const std::string asRead = marks != 0 ? std::string(markerFirst(scratch, text, marks)) : text;
 
   if (name.length > kMaxNameLength) abort();
   for (char c : name.view()) {
@@ -84,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (kind != FileLine && kind != DirectoryHeader && !name.empty()) abort();
   if (directive != Blank && kind != directive) abort();
-  bool marked = text.size() >= 8 && equalsIgnoringCase(text.data(), kNewFileMarker, 8);
-  if (line != (marked ? std::string_view(text).substr(8) : std::string_view(text))) abort();
+  bool marked = asRead.size() >= 8 && equalsIgnoringCase(asRead.data(), kNewFileMarker, 8);
+  if (line != (marked ? std::string_view(asRead).substr(8) : std::string_view(asRead))) abort();
   // Only the detecting classifier hands over, and only to a built-in format, on a header.
   if (classifier.active != format &&
       (format != HeaderFormat::AutoDetect || kind != DirectoryHeader ||
@@ -97,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // line counted as no keyword line, the same with the keyword search left out.
   LineClassifier reference{scanOfWidth(ScanWidth::Plain), format, classifier.pattern};
   Name referenceName;
-  if (reference(text, referenceName) != kind || referenceName.view() != name.view() ||
+  if (reference(asRead, referenceName) != kind || referenceName.view() != name.view() ||
       reference.active != classifier.active) {
     abort();
   }
   LineClassifier counted{classifier.scan, format, classifier.pattern};
   Name unused;
-  counted(text, unused);
+  counted(asRead, unused);
   bool keywordLine = counted.plainKeywordLines != 0;
   for (LineHints hints :
        {LineHints{.plainFileNamesUnused = true}, LineHints{.plainLinesHoldNoKeyword = true},
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LineClassifier hinted{classifier.scan, format, classifier.pattern};
     Name hintedName;
     hintedName.assign(std::string(kMaxNameLength, 'x'));
-    if (hinted(text, hintedName, hints) != kind || hinted.active != classifier.active) abort();
+    if (hinted(asRead, hintedName, hints) != kind || hinted.active != classifier.active) abort();
     bool nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
     if (!nameUnused && hintedName.view() != name.view()) abort();
   }
@@ -120,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() > kRuleLength) {
     LineClassifier again{classifier.scan, format, classifier.pattern};
     Name cutName;
-    if (again(std::string_view(text).substr(0, kRuleLength), cutName) != kind ||
-        cutName.view() != name.view() || again.active != classifier.active) {
+    std::string_view cut = std::string_view(text).substr(0, kRuleLength);
+    if (classifyLine(again, cut, cutName) != kind || cutName.view() != name.view() ||
+        again.active != classifier.active) {
       abort();
     }
   }

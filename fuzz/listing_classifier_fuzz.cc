@@ -88,15 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(entry.name.empty());
   }
 
-  // Through the run's classifier: the same kind, the name whole, the marker taken off.
+  // Through the run's classifier: the same kind, the name whole, the marker taken off; a line
+  // with marks in front of its marker as the line with the marker first.
+  std::string scratch;
+  size_t typedMarks = marksBeforeNewFileMarker(text);
+  const std::string asRead =
+      typedMarks != 0 ? std::string(markerFirst(scratch, text, typedMarks)) : text;
+  ListingEntry readEntry;
+  LineKind readKind = classifyListingLine(asRead, marks, readEntry);
+  bool readMarked = typedMarks != 0 || marked;
   LineClassifier classifier{widestScan()};
   classifier.useListing(set);
   Name name;
   name.assign("left over");
   std::string_view line = text;
-  check(classifyLine(classifier, line, name) == kind);
-  check(name.view() == entry.name);
-  check(line == (marked ? std::string_view(text).substr(8) : std::string_view(text)));
+  check(classifyLine(classifier, line, name) == readKind);
+  check(name.view() == readEntry.name);
+  check(line == (readMarked ? std::string_view(asRead).substr(8) : std::string_view(asRead)));
   check(classifier.active == HeaderFormat::Listing);
   // What the read pass takes on trust, past a header block, without reading the line.
   if (!mayBeMarkupOrHeader(text)) check(kind == FileLine || kind == Blank);
