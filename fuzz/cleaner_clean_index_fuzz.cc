@@ -2,8 +2,9 @@
 // with lines of any length: the output and the counters are exactly what the rules below make of
 // the whole lines of the input, so a
 // successful clean leaves no line that opens a no-copy block, writes only input lines or input
-// lines without their first 8 characters (never one that then reads as a directive), and
-// counts every line it left out.
+// lines without the 8 characters of a new-file prefix, at their start (never leaving one that
+// then reads as a directive) or after the marks typed in front of it, and counts every line it
+// left out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +67,18 @@ bool startsWith(const std::string& line, const std::string& upperText) {
     if (upper(line[i]) != upperText[i]) return false;
   }
   return true;
+}
+
+// The marks before a new-file prefix: one to ten characters, the first no '#', none of the six
+// separators or '*', then "**NEW** " in any case. Their count, or 0.
+size_t marksBeforePrefix(const std::string& line) {
+  if (line.empty() || line[0] == '#') return 0;
+  for (size_t i = 0; i < line.size() && i <= 10; ++i) {
+    char c = line[i];
+    if (c == '*') return i > 0 && startsWith(line.substr(i), "**NEW** ") ? i : 0;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') return 0;
+  }
+  return 0;
 }
 
 enum Directive { None, Start, NoCopyStart, End };
@@ -137,6 +150,9 @@ Expected clean(const std::vector<std::string>& input, bool all) {
     } else if (startsWith(line, "**NEW** ") && directive(line.substr(8)) == None) {
       out.lines.push_back(line.substr(8));
       ++out.counters.partialLinesRemoved;
+    } else if (size_t marks = marksBeforePrefix(line)) {
+      out.lines.push_back(line.substr(0, marks) + line.substr(marks + 8));
+      ++out.counters.partialLinesRemoved;
     } else {
       out.lines.push_back(line);
     }
@@ -150,10 +166,12 @@ bool drawnFromInput(const std::vector<std::string>& written,
                     const std::vector<std::string>& input) {
   size_t next = 0;
   for (const std::string& line : written) {
-    while (next < input.size() && input[next] != line &&
-           !(input[next].size() >= 8 && input[next].compare(8, std::string::npos, line) == 0)) {
-      ++next;
-    }
+    auto drawn = [&](const std::string& from) {
+      size_t marks = marksBeforePrefix(from);
+      return from == line || (from.size() >= 8 && from.compare(8, std::string::npos, line) == 0) ||
+             (marks != 0 && from.substr(0, marks) + from.substr(marks + 8) == line);
+    };
+    while (next < input.size() && !drawn(input[next])) ++next;
     if (next++ == input.size()) return false;
   }
   return true;
