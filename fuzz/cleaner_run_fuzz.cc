@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Another writer instead of a fault: the run fails as for a read failure, or (when the
     // change came before the index was opened, or after the last look at it) cleans one text.
     setup.changeAt = data[1];
-    setup.changed = setup.index + "CHANGED BY ANOTHER WRITER\n";
+    setup.changed = setup.index + "\nCHANGED BY ANOTHER WRITER\n";
     MemoryDisk disk;
     Outcome got = run(setup, disk);
     if (got.openHandles != 0 || got.mode != kMode) abort();
@@ -177,10 +177,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (setup.outFileThere && got.outFileNow != kOld) abort();
     // On standard output the cleaned text itself may hold any words.
     if (!setup.descriptor && got.output.find("Cleaned file is") != std::string::npos) abort();
-    if (expected.status == 0 &&
-        !endsWith(got.output, "Error reading file " + named + ": file changed during the run\n")) {
-      abort();
-    }
+    // A change before the index was opened makes the run of the changed index, one after the
+    // last look at it the run of the index as it was; any other is found at the end, and said
+    // before a failed write of a device, which is closed after the look.
+    Setup later = setup;
+    later.index = setup.changed;
+    later.changeAt = 0;
+    MemoryDisk changedDisk;
+    Outcome ofChanged = run(later, changedDisk);
+    bool asChanged = got.status == ofChanged.status && got.output == ofChanged.output;
+    bool asBefore = got.status == expected.status && got.output == expected.output;
+    const std::string found = "\nError reading file " + named + ": file changed during the run\n";
+    if (!asChanged && !asBefore && got.output.find(found) == std::string::npos) abort();
     return 0;
   }
   static const int kErrors[] = {EIO, ENOSPC, EACCES, EFBIG, EDQUOT, EROFS, ENAMETOOLONG, EXDEV};
