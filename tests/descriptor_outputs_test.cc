@@ -128,6 +128,13 @@ TEST(DescriptorOutputs, CleanerDescriptorNotOpenAtStartOrTheIndex) {
         << name;
     EXPECT_EQ(result.files, (Files{{"in.idx", kMarked}})) << name;
   }
+  // Standard output closed at the start: the program's /dev/null there is none of the user's.
+  ProgramRun closed{{"in.idx", "/dev/stdout"}, {{"in.idx", kMarked}}};
+  closed.inChild = [] { close(1); };
+  ProgramResult noOutput = korsweep(closed);
+  EXPECT_EQ(noOutput.status, 1);
+  EXPECT_EQ(noOutput.files, (Files{{"in.idx", kMarked}}));
+
   ProgramRun onIndex{{"in.idx", "/dev/fd/5"}, {{"in.idx", kMarked}}};
   onIndex.inChild = [] { appendOn("in.idx", 5); };
   ProgramResult result = korsweep(onIndex);
