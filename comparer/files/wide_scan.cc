@@ -180,29 +180,31 @@ __attribute__((target("avx2"))) const char* findLineSpecial(const char* at, cons
   return sse2::findLineSpecial(at, limit);
 }
 
-// As sse2::findInLong with blocks of 32; length is more than 32.
+// As sse2::findInLong with blocks of 32, but the candidates are the places that hold the word's
+// first and last characters, which fewer places of a text hold than its first two; length is at
+// least 32 more than the word's length.
 __attribute__((target("avx2"))) size_t findInLong(const char* text, size_t length,
                                                   const char* upperWord, size_t wordLength) {
   size_t last = length - wordLength;
+  size_t reach = wordLength - 1;  // from a candidate to its last character
   const __m256i caseBit = _mm256_set1_epi8(0x20);
   const __m256i first = _mm256_set1_epi8(static_cast<char>(upperWord[0] | 0x20));
-  const __m256i second = _mm256_set1_epi8(static_cast<char>(upperWord[1] | 0x20));
+  const __m256i final = _mm256_set1_epi8(static_cast<char>(upperWord[reach] | 0x20));
   auto candidates = [&](size_t from) __attribute__((target("avx2"))) {
     __m256i here = _mm256_or_si256(load32(text + from), caseBit);
-    __m256i next = _mm256_or_si256(load32(text + from + 1), caseBit);
-    return bitsOf(
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second)));
+    __m256i end = _mm256_or_si256(load32(text + from + reach), caseBit);
+    return bitsOf(_mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(end, final)));
   };
   size_t at = 0;
   // Two blocks a step while they fit, as most lines are longer than one.
-  for (; at + 2 * kWidth < length; at += 2 * kWidth) {
+  for (; at + 2 * kWidth + reach <= length; at += 2 * kWidth) {
     unsigned long long found =
         candidates(at) | static_cast<unsigned long long>(candidates(at + kWidth)) << kWidth;
     if (found == 0) continue;
     size_t match = firstMatch(text, at, found, last, upperWord, wordLength);
     if (match != kNotFound) return match;
   }
-  for (; at + kWidth < length; at += kWidth) {
+  for (; at + kWidth + reach <= length; at += kWidth) {
     unsigned found = candidates(at);
     if (found == 0) continue;
     size_t match = firstMatch(text, at, found, last, upperWord, wordLength);
@@ -210,7 +212,7 @@ __attribute__((target("avx2"))) size_t findInLong(const char* text, size_t lengt
   }
   if (at > last) return kNotFound;
   // The places left, in the last block that fits, without those already looked at.
-  size_t from = length - kWidth - 1;
+  size_t from = length - kWidth - reach;
   unsigned found = candidates(from) >> (at - from) << (at - from);
   if (found == 0) return kNotFound;
   return firstMatch(text, from, found, last, upperWord, wordLength);
@@ -219,7 +221,7 @@ __attribute__((target("avx2"))) size_t findInLong(const char* text, size_t lengt
 __attribute__((target("avx2"))) size_t findIgnoringCase(const char* text, size_t length,
                                                         const char* upperWord, size_t wordLength) {
   if (length < wordLength) return kNotFound;
-  if (length > kWidth) return findInLong(text, length, upperWord, wordLength);
+  if (length >= kWidth + wordLength) return findInLong(text, length, upperWord, wordLength);
   return sse2::findIgnoringCase(text, length, upperWord, wordLength);
 }
 

@@ -49,6 +49,18 @@ struct TokenBounds {
 };
 TokenBounds findFirstToken(const char* text, const char* end);
 
+// The places of c among the 16 bytes at text, which can all be read, in bits.
+inline unsigned placesIn16(const char* text, char c) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+  unsigned places = 0;
+  for (unsigned i = 0; i < 16; ++i) places |= static_cast<unsigned>(text[i] == c) << i;
+  return places;
+#endif
+}
+
 // findEitherByte past the first 16 bytes of text, which hold neither.
 const char* findEitherByteAfter16(const char* text, const char* end, char a, char b);
 

@@ -3,10 +3,6 @@
 #pragma once
 
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <string>
 #include <string_view>
 
@@ -87,14 +83,9 @@ inline bool beginsWithNewFileMarker(std::string_view line) {
 // which one compare of 16 bytes tells.
 size_t marksBeforeNewFileMarkerSlowly(std::string_view line);
 inline size_t marksBeforeNewFileMarker(std::string_view line) {
-#if defined(__SSE2__)
   if (line.size() >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
-    auto stars =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
-    return (stars & 0x7fe) == 0 ? 0 : marksBeforeNewFileMarkerSlowly(line);
+    return (placesIn16(line.data(), '*') & 0x7fe) == 0 ? 0 : marksBeforeNewFileMarkerSlowly(line);
   }
-#endif
   return line.size() > 8 ? marksBeforeNewFileMarkerSlowly(line) : 0;
 }
 
@@ -107,6 +98,11 @@ std::string_view markerFirst(std::string& text, std::string_view line, size_t ma
 // such line.
 inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name,
                              LineHints hints = {}) {
+  // The usual line: no '*' in its first 11 characters, so neither a marker at its front nor
+  // marks before one.
+  if (line.size() >= 16 && (placesIn16(line.data(), '*') & 0x7ff) == 0) [[likely]] {
+    return classifier(line, name, hints);
+  }
   if (size_t marks = marksBeforeNewFileMarker(line)) [[unlikely]] {
     line = markerFirst(classifier.rebuilt, line, marks);
     LineKind kind = classifier(line, name);
