@@ -1,6 +1,7 @@
 #include "comparer/files/output_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "comparer/files/terminal_text.h"
@@ -194,12 +195,8 @@ void OutputFile::write(char c) {
 
 void OutputFile::writeNumber(uint64_t number) {
   char digits[20];
-  size_t count = 0;
-  do {
-    digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  write(std::string_view(digits + sizeof digits - count, count));
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  write(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void OutputFile::writeAll(const char* data, size_t size) {

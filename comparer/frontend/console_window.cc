@@ -1,5 +1,7 @@
 #include "comparer/frontend/console_window.h"
 
+#include <charconv>
+
 #include "comparer/files/terminal_text.h"
 
 namespace korven {
@@ -50,12 +52,8 @@ void ConsoleWindow::write(std::string_view text) {
 
 void ConsoleWindow::writeNumber(uint64_t number) {
   char digits[20];
-  size_t count = 0;
-  do {
-    digits[sizeof digits - ++count] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  write(std::string_view(digits + sizeof digits - count, count));
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  write(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void ConsoleWindow::moveToColumn(int column) {
