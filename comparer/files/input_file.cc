@@ -135,19 +135,7 @@ bool InputFile::readOtherLine(std::string_view& line) {
     failed_ = true;
     return false;
   }
-  const char* from = buffer_ + cursor_;
-  const char* limit = buffer_ + end_;
-  const char* stop = findLineSpecial_(from, limit);
-  size_t ended = 0;  // the bytes of the line end
-  if (stop != limit && *stop == '\n') {
-    ended = 1;
-  } else if (stop + 1 < limit && *stop == '\r' && stop[1] == '\n') {
-    ended = 2;
-  }
-  if (ended == 0) return assembleLine(line);
-  line = std::string_view(from, static_cast<size_t>(stop - from));
-  cursor_ = static_cast<size_t>(stop - buffer_) + ended;
-  return true;
+  return takeUsualLine(line) || assembleLine(line);
 }
 
 // Carriage returns are passed over (one alone does not make a line), a line feed ends the line,

@@ -44,22 +44,7 @@ class InputFile {
   // until clearState(). The usual line, whole in the buffer with a line feed or CR LF after it,
   // is handed out here; any other by readOtherLine().
   bool readLine(std::string_view& line) {
-    const char* from = buffer_ + cursor_;
-    const char* limit = buffer_ + end_;
-    if (!failed_ && from != limit) {
-      const char* stop = findLineSpecial_(from, limit);
-      size_t ended = 0;  // the bytes of the line end
-      if (stop != limit && *stop == '\n') {
-        ended = 1;
-      } else if (stop + 1 < limit && *stop == '\r' && stop[1] == '\n') {
-        ended = 2;
-      }
-      if (ended != 0) {
-        line = std::string_view(from, static_cast<size_t>(stop - from));
-        cursor_ = static_cast<size_t>(stop - buffer_) + ended;
-        return true;
-      }
-    }
+    if (!failed_ && cursor_ != end_ && takeUsualLine(line)) return true;
     return readOtherLine(line);
   }
   // Reads at most capacity - 1 characters of one line into buffer and terminates it; the line
@@ -103,6 +88,23 @@ class InputFile {
   void readOn();
   bool uncompress();
   void reset();
+  // The usual line, whole in the buffer from the cursor with a line feed or CR LF after it, handed
+  // out where it stands; false, with nothing taken, for any other.
+  bool takeUsualLine(std::string_view& line) {
+    const char* from = buffer_ + cursor_;
+    const char* limit = buffer_ + end_;
+    const char* stop = findLineSpecial_(from, limit);
+    size_t ended = 0;  // the bytes of the line end
+    if (stop != limit && *stop == '\n') {
+      ended = 1;
+    } else if (stop + 1 < limit && *stop == '\r' && stop[1] == '\n') {
+      ended = 2;
+    }
+    if (ended == 0) return false;
+    line = std::string_view(from, static_cast<size_t>(stop - from));
+    cursor_ = static_cast<size_t>(stop - buffer_) + ended;
+    return true;
+  }
   bool readOtherLine(std::string_view& line);
   bool assembleLine(std::string_view& line);
 
@@ -110,7 +112,7 @@ class InputFile {
   const char* (*findLineSpecial_)(const char* at, const char* limit);
   int handle_ = -1;
   bool owned_ = false;
-  int source_ = -1;          // a compressed index, while handle_ reads its copy
+  int source_ = -1;  // a compressed index, while handle_ reads its copy
   size_t readSize_ = kBufferSize;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   size_t cursor_ = 0;
