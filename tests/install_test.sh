@@ -94,6 +94,9 @@ new.idx newer.idx'
 if command -v readelf >/dev/null; then
   needed=$(readelf -d "$usr/bin/korsweep" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [[ $needed != *libarchive* && $needed != *libz.* ]] || fail "korsweep links: $needed"
+  # libarchive is loaded when an input needs it, not at every start.
+  needed=$(readelf -d "$usr/bin/korven" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [[ $needed != *libarchive* && $needed == *libz.* ]] || fail "korven links: $needed"
 fi
 
 if ! command -v dpkg-deb >/dev/null; then
@@ -107,8 +110,8 @@ listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sor
 [[ $listed == "$(printf '%s\n' "${files[@]}" | sort)" ]] || fail "the .deb holds:"$'\n'"$listed"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "the .deb depends on: $depends"
-# The comparer reads compressed indexes through zlib and libarchive; the cleaner links neither.
-[[ $depends == *zlib1g* && $depends == *libarchive* ]] || fail "the .deb depends on: $depends"
+# The comparer reads compressed indexes through zlib and libarchive; the cleaner uses neither.
+[[ $depends == *zlib1g* && $depends == *libarchive13* ]] || fail "the .deb depends on: $depends"
 [[ -n $(dpkg-deb -f "$deb" Description) ]] || fail "the .deb has no description"
 maintainer=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [[ $(dpkg-deb -f "$deb" Maintainer) == "$maintainer" && -n $maintainer ]] ||

@@ -1,12 +1,12 @@
 #include "comparer/files/decompressor.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
 #include <new>
+
+#include "comparer/files/archive_library.h"
 
 namespace korven {
 
@@ -157,70 +157,74 @@ la_ssize_t readCompressed(struct archive*, void* data, const void** block) {
 }
 
 // The archive's failure: a read of ours that failed, or the decompressor's reason.
-bool archiveFailed(Run& run, struct archive* archive) {
+bool archiveFailed(Run& run, const ArchiveLibrary& lib, struct archive* archive) {
   if (run.source.errorNumber != 0) return run.readFailed();
-  return run.damaged(archive_error_string(archive));
+  return run.damaged(lib.errorString(archive));
 }
 
 // Through libarchive, as one raw entry (or none, for an empty stream), with only the one filter.
 bool unpack(Run& run, Compression compression) {
-  struct archive* archive = archive_read_new();
+  std::string unloaded;
+  const ArchiveLibrary* loaded = archiveLibrary(unloaded);
+  if (loaded == nullptr) return run.damaged(unloaded.c_str());
+  const ArchiveLibrary& lib = *loaded;
+  struct archive* archive = lib.readNew();
   if (!archive) throw std::bad_alloc();
-  std::unique_ptr<struct archive, int (*)(struct archive*)> owner(archive, archive_read_free);
+  std::unique_ptr<struct archive, int (*)(struct archive*)> owner(archive, lib.readFree);
   int code = 0;
   int supported = ARCHIVE_FATAL;
   switch (compression) {
     case Compression::Bzip2:
       code = ARCHIVE_FILTER_BZIP2;
-      supported = archive_read_support_filter_bzip2(archive);
+      supported = lib.supportBzip2(archive);
       break;
     case Compression::Xz:
       code = ARCHIVE_FILTER_XZ;
-      supported = archive_read_support_filter_xz(archive);
+      supported = lib.supportXz(archive);
       break;
     case Compression::Zstd:
       code = ARCHIVE_FILTER_ZSTD;
-      supported = archive_read_support_filter_zstd(archive);
+      supported = lib.supportZstd(archive);
       break;
     case Compression::Lz4:
       code = ARCHIVE_FILTER_LZ4;
-      supported = archive_read_support_filter_lz4(archive);
+      supported = lib.supportLz4(archive);
       break;
     case Compression::Compress:
       code = ARCHIVE_FILTER_COMPRESS;
-      supported = archive_read_support_filter_compress(archive);
+      supported = lib.supportCompress(archive);
       break;
     case Compression::Gzip:
     case Compression::None:
       break;
   }
   // Anything but OK is a filter that would run an outside program.
-  if (supported != ARCHIVE_OK) return run.damaged(archive_error_string(archive));
-  archive_read_support_format_raw(archive);
-  archive_read_support_format_empty(archive);
+  if (supported != ARCHIVE_OK) return run.damaged(lib.errorString(archive));
+  lib.supportRaw(archive);
+  lib.supportEmpty(archive);
   // An appended filter is the only one: libarchive does not look into what it unpacks for
   // another compression. compress reads its header as it is appended, before there is anything
   // to read, so it is found by looking instead, as the only filter there is.
-  if (compression != Compression::Compress && archive_read_append_filter(archive, code) != 0) {
-    return run.damaged(archive_error_string(archive));
+  if (compression != Compression::Compress && lib.appendFilter(archive, code) != 0) {
+    return run.damaged(lib.errorString(archive));
   }
-  if (archive_read_open(archive, &run.source, nullptr, readCompressed, nullptr) != ARCHIVE_OK) {
-    return archiveFailed(run, archive);
+  if (lib.open(archive, &run.source, nullptr, readCompressed, nullptr) != ARCHIVE_OK) {
+    return archiveFailed(run, lib, archive);
   }
   // Opening tries the first data for a format; a cut stream there leaves only the error behind
   // and would read as an empty one.
-  if (archive_errno(archive) != 0 || archive_error_string(archive) != nullptr) {
-    return archiveFailed(run, archive);
+  if (lib.errorNumber(archive) != 0 || lib.errorString(archive) != nullptr) {
+    return archiveFailed(run, lib, archive);
   }
-  if (archive_filter_count(archive) < 2 || archive_filter_code(archive, 0) != code) {
+  if (lib.filterCount(archive) < 2 || lib.filterCode(archive, 0) != code) {
     return run.damaged(nullptr);  // not taken for that compression: never read as it stands
   }
   struct archive_entry* entry = nullptr;
-  int status = archive_read_next_header(archive, &entry);
-  if (status != ARCHIVE_OK && status != ARCHIVE_EOF) return archiveFailed(run, archive);
+  int status = lib.nextHeader(archive, &entry);
+  if (status != ARCHIVE_OK && status != ARCHIVE_EOF) return archiveFailed(run, lib, archive);
   for (la_ssize_t got = 1; status == ARCHIVE_OK && got != 0;) {
-    got = archive_read_data(archive, run.output.get(), kOutputSize);
-    if (got < 0) return archiveFailed(run, archive);
+    got = lib.readData(archive, run.output.get(), kOutputSize);
+    if (got < 0) return archiveFailed(run, lib, archive);
     if (!run.write(run.output.get(), static_cast<size_t>(got))) return false;
   }
   // A read that failed once the stream was whole is a failure all the same.

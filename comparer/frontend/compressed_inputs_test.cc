@@ -99,6 +99,30 @@ TEST(CompressedInputs, SameOutputsAsTheTextTheyHold) {
   }
 }
 
+// libarchive is loaded by a run that reads an input only it unpacks, and by no other run: a run
+// on plain or gzip inputs does not pay for its start. (The loader tells what it loads.)
+TEST(CompressedInputs, LibarchiveLoadedOnlyWhenAnInputNeedsIt) {
+  const Pair pair = pairs()[0];
+  const struct {
+    const char* what;
+    std::string older;
+    std::string newer;
+    bool loads;
+  } cases[] = {
+      {"plain", pair.older, pair.newer, false},
+      {"gzip", compressed(pair.older, Packing::Gzip), pair.newer, false},
+      {"xz", pair.older, compressed(pair.newer, Packing::Xz), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun run = runOf(pair, c.older, c.newer);
+    run.args.insert(run.args.begin(), {"LD_DEBUG=files", KORVEN_BINARY});
+    ProgramResult result = harness::runProgram("/usr/bin/env", run);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors.find("libarchive") != std::string::npos, c.loads) << result.errors;
+  }
+}
+
 // A cut or damaged stream is an open error with the decompressor's reason; outputs of an
 // earlier run stay as they were, and nothing is left in TMPDIR.
 TEST(CompressedInputs, CutOrDamagedStreamIsAnOpenError) {
