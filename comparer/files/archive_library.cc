@@ -36,7 +36,6 @@ bool loadArchiveLibrary(const char* name, ArchiveLibrary& library, std::string& 
                find(handle, "archive_read_support_filter_xz", found.supportXz) &&
                find(handle, "archive_read_support_filter_zstd", found.supportZstd) &&
                find(handle, "archive_read_support_filter_lz4", found.supportLz4) &&
-               find(handle, "archive_read_support_filter_compress", found.supportCompress) &&
                find(handle, "archive_read_support_format_raw", found.supportRaw) &&
                find(handle, "archive_read_support_format_empty", found.supportEmpty) &&
                find(handle, "archive_read_append_filter", found.appendFilter) &&

@@ -17,7 +17,6 @@ struct ArchiveLibrary {
   decltype(&archive_read_support_filter_xz) supportXz = nullptr;
   decltype(&archive_read_support_filter_zstd) supportZstd = nullptr;
   decltype(&archive_read_support_filter_lz4) supportLz4 = nullptr;
-  decltype(&archive_read_support_filter_compress) supportCompress = nullptr;
   decltype(&archive_read_support_format_raw) supportRaw = nullptr;
   decltype(&archive_read_support_format_empty) supportEmpty = nullptr;
   decltype(&archive_read_append_filter) appendFilter = nullptr;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "comparer/files/archive_library.h"
+#include "comparer/files/lzw_decoder.h"
 
 namespace korven {
 
@@ -190,11 +191,8 @@ bool unpack(Run& run, Compression compression) {
       code = ARCHIVE_FILTER_LZ4;
       supported = lib.supportLz4(archive);
       break;
-    case Compression::Compress:
-      code = ARCHIVE_FILTER_COMPRESS;
-      supported = lib.supportCompress(archive);
-      break;
     case Compression::Gzip:
+    case Compression::Compress:
     case Compression::None:
       break;
   }
@@ -203,9 +201,8 @@ bool unpack(Run& run, Compression compression) {
   lib.supportRaw(archive);
   lib.supportEmpty(archive);
   // An appended filter is the only one: libarchive does not look into what it unpacks for
-  // another compression. compress reads its header as it is appended, before there is anything
-  // to read, so it is found by looking instead, as the only filter there is.
-  if (compression != Compression::Compress && lib.appendFilter(archive, code) != 0) {
+  // another compression.
+  if (lib.appendFilter(archive, code) != 0) {
     return run.damaged(lib.errorString(archive));
   }
   if (lib.open(archive, &run.source, nullptr, readCompressed, nullptr) != ARCHIVE_OK) {
@@ -229,6 +226,28 @@ bool unpack(Run& run, Compression compression) {
   }
   // A read that failed once the stream was whole is a failure all the same.
   return run.source.errorNumber == 0 || run.readFailed();
+}
+
+// compress by our own decoder. libarchive (3.6) cannot be given its compress filter as the only
+// one: appended before the open it crashes, after the open it is refused; and found by looking,
+// it looks again into what it unpacked, so that a .Z text that is itself a .Z stream would be
+// unpacked twice.
+bool decodeCompress(Run& run) {
+  struct Writer final : TextSink {
+    explicit Writer(Run& r) : run(r) {}
+    bool put(const char* data, size_t size) override { return run.write(data, size); }
+    Run& run;
+  };
+  Writer writer(run);
+  LzwDecoder decoder(writer);
+  auto failed = [&] { return decoder.reason() ? run.damaged(decoder.reason()) : false; };
+  for (;;) {
+    ssize_t got = run.source.next();
+    if (got < 0) return run.readFailed();
+    if (got == 0) break;
+    if (!decoder.feed(run.source.buffer, static_cast<size_t>(got))) return failed();
+  }
+  return decoder.finish() || failed();
 }
 
 }  // namespace
@@ -255,7 +274,14 @@ bool decompress(Disk& disk, Compression compression, int source, std::span<char>
                 size_t filled, int target, DecompressionFailure& failure) {
   failure = {};
   Run run{{disk, source, buffer.data(), buffer.size(), filled}, disk, target, failure};
-  return compression == Compression::Gzip ? inflateGzip(run) : unpack(run, compression);
+  switch (compression) {
+    case Compression::Gzip:
+      return inflateGzip(run);
+    case Compression::Compress:
+      return decodeCompress(run);
+    default:
+      return unpack(run, compression);
+  }
 }
 
 }  // namespace korven

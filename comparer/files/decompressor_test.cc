@@ -125,8 +125,6 @@ TEST(Decompressor, EachCompressionReadsAsItsText) {
 TEST(Decompressor, WhatTheStreamHoldsIsNotLookedInto) {
   for (Packing packing : harness::kPackings) {
     for (Packing within : {Packing::Gzip, Packing::Bzip2, packing}) {
-      // libarchive finds compress by looking, and then looks into what it unpacked as well.
-      if (packing == Packing::Compress && within == Packing::Compress) continue;
       SCOPED_TRACE(std::string(harness::packingName(within)) + " in " +
                    harness::packingName(packing));
       std::string text = compressed("Directory a\nx.zip 1\n", within);
