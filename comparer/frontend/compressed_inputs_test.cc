@@ -100,7 +100,7 @@ TEST(CompressedInputs, SameOutputsAsTheTextTheyHold) {
 }
 
 // libarchive is loaded by a run that reads an input only it unpacks, and by no other run: a run
-// on plain or gzip inputs does not pay for its start. (The loader tells what it loads.)
+// on plain, gzip or compress inputs does not pay for its start. (The loader tells what it loads.)
 TEST(CompressedInputs, LibarchiveLoadedOnlyWhenAnInputNeedsIt) {
   const Pair pair = pairs()[0];
   const struct {
@@ -111,6 +111,7 @@ TEST(CompressedInputs, LibarchiveLoadedOnlyWhenAnInputNeedsIt) {
   } cases[] = {
       {"plain", pair.older, pair.newer, false},
       {"gzip", compressed(pair.older, Packing::Gzip), pair.newer, false},
+      {"compress", compressed(pair.older, Packing::Compress), pair.newer, false},
       {"xz", pair.older, compressed(pair.newer, Packing::Xz), true},
   };
   for (const auto& c : cases) {
@@ -121,6 +122,22 @@ TEST(CompressedInputs, LibarchiveLoadedOnlyWhenAnInputNeedsIt) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors.find("libarchive") != std::string::npos, c.loads) << result.errors;
   }
+}
+
+// A .Z text that is itself a .Z stream is unpacked once: the inner stream's bytes are the
+// newer index's prologue, copied into the new index as they stand, as they are when the same
+// text comes gzip-compressed.
+TEST(CompressedInputs, ACompressStreamWithinIsReadAsItsBytes) {
+  const std::string inner = compressed("Directory a\r\nx.zip 1\r\n", Packing::Compress);
+  const std::string text = inner + "\r\nDirectory a\r\nx.zip 1\r\ny.zip 2\r\n";
+  const Pair pair{"", "Directory a\r\nx.zip 1\r\n", text, {}};
+  ProgramResult throughGzip = korven(runOf(pair, pair.older, compressed(text, Packing::Gzip)));
+  ASSERT_EQ(throughGzip.status, 0) << throughGzip.output;
+  ASSERT_NE(throughGzip.files["out.idx"].find(inner + "\r\nDirectory a\r\n"), std::string::npos);
+  ProgramResult result = korven(runOf(pair, pair.older, compressed(text, Packing::Compress)));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, throughGzip.output);
+  EXPECT_EQ(outputs(result), outputs(throughGzip));
 }
 
 // A cut or damaged stream is an open error with the decompressor's reason; outputs of an
