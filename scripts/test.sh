@@ -10,8 +10,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # The build needs cmake, a C++ compiler, GoogleTest, and zlib's and libarchive's headers (the
 # comparer reads compressed indexes through them); some tests need groff (the man pages
-# are rendered), tmux (the console is tried on a terminal) and dpkg-dev (the .deb's
-# dependencies), and are skipped with the reason where these cannot be had.
+# are rendered), tmux (the console is tried on a terminal), dpkg-dev (the .deb's
+# dependencies) and ncompress (.Z files that compress itself wrote), and are skipped with the
+# reason where these cannot be had.
 required_missing() {
   command -v cmake >/dev/null || echo cmake
   command -v c++ >/dev/null || echo g++
@@ -24,6 +25,7 @@ optional_missing() {
   command -v groff >/dev/null || echo groff-base
   command -v tmux >/dev/null || echo tmux
   command -v dpkg-shlibdeps >/dev/null || echo dpkg-dev
+  command -v compress >/dev/null || echo ncompress
 }
 
 prerequisites() {
