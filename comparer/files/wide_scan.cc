@@ -154,27 +154,60 @@ __attribute__((target("avx2"))) inline unsigned bitsOf(__m256i matches) {
   return static_cast<unsigned>(_mm256_movemask_epi8(matches));
 }
 
-// The line specials of 32 bytes: (b | 0x10) == 0x1a holds for a line feed and a Ctrl-Z only.
-__attribute__((target("avx2"))) inline __m256i lineSpecials(const char* at) {
-  __m256i bytes = load32(at);
-  __m256i feedOrEnd =
-      _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x1a));
-  return _mm256_or_si256(feedOrEnd, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+// The bytes the line specials are told by, 32 of each, read from memory by the compares
+// themselves, so that a call sets up no registers: most calls look at a block or two. The
+// compiler, which knows the bytes, would build them in registers again at every call; the
+// empty asm hides where the table lies.
+struct alignas(32) LineSpecialBytes {
+  char fold[32];       // 0x10: or-ed onto the text
+  char feedOrEnd[32];  // 0x1a: a line feed or a Ctrl-Z with the fold
+  char carriage[32];   // a carriage return
+};
+
+constexpr LineSpecialBytes kLineSpecialBytes = {
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+     0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+     0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
+    {0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a,
+     0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a,
+     0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a, 0x1a},
+    {'\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
+     '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r',
+     '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r', '\r'}};
+
+__attribute__((target("avx2"))) inline __m256i constant32(const char* bytes) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// 64 bytes a step, as most index lines are longer than 32.
+// The line specials of 32 bytes: (b | 0x10) == 0x1a holds for a line feed and a Ctrl-Z only.
+__attribute__((target("avx2"))) inline __m256i lineSpecials(const LineSpecialBytes& table,
+                                                            const char* at) {
+  __m256i bytes = load32(at);
+  __m256i feedOrEnd = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, constant32(table.fold)),
+                                        constant32(table.feedOrEnd));
+  return _mm256_or_si256(feedOrEnd, _mm256_cmpeq_epi8(bytes, constant32(table.carriage)));
+}
+
+// 64 bytes a step, as most index lines are longer than 32; the steps counted against the last
+// place one can start, so that the loop keeps one compare.
 __attribute__((target("avx2"))) const char* findLineSpecial(const char* at, const char* limit) {
-  for (; limit - at >= 2 * static_cast<ptrdiff_t>(kWidth); at += 2 * kWidth) {
-    __m256i low = lineSpecials(at);
-    __m256i high = lineSpecials(at + kWidth);
-    __m256i any = _mm256_or_si256(low, high);
-    if (!_mm256_testz_si256(any, any)) {
-      if (unsigned found = bitsOf(low)) return at + __builtin_ctz(found);
-      return at + kWidth + __builtin_ctz(bitsOf(high));
-    }
+  const LineSpecialBytes* table = &kLineSpecialBytes;
+  asm("" : "+r"(table));
+  if (limit - at >= 2 * static_cast<ptrdiff_t>(kWidth)) {
+    const char* lastStep = limit - 2 * kWidth;
+    do {
+      __m256i low = lineSpecials(*table, at);
+      __m256i high = lineSpecials(*table, at + kWidth);
+      __m256i any = _mm256_or_si256(low, high);
+      if (!_mm256_testz_si256(any, any)) {
+        if (unsigned found = bitsOf(low)) return at + __builtin_ctz(found);
+        return at + kWidth + __builtin_ctz(bitsOf(high));
+      }
+      at += 2 * kWidth;
+    } while (at <= lastStep);
   }
   if (limit - at >= static_cast<ptrdiff_t>(kWidth)) {
-    if (unsigned found = bitsOf(lineSpecials(at))) return at + __builtin_ctz(found);
+    if (unsigned found = bitsOf(lineSpecials(*table, at))) return at + __builtin_ctz(found);
     at += kWidth;
   }
   return sse2::findLineSpecial(at, limit);

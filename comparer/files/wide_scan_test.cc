@@ -140,6 +140,24 @@ TEST_P(EveryWidth, LineSpecialsAtEveryPlace) {
   }
 }
 
+// Every byte value before and after the place, so that no byte but the three is taken for one:
+// each block of a wide scan tells them by folding the bytes.
+TEST_P(EveryWidth, LineSpecialsAmongEveryByte) {
+  for (size_t length : {1, 15, 31, 33, 63, 64, 65, 100, 129}) {
+    for (int filler = 0; filler < 256; ++filler) {
+      char c = static_cast<char>(filler);
+      if (c == '\n' || c == '\r' || c == '\x1a') continue;
+      std::string text(length, c);
+      const char* begin = text.data();
+      ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + length)
+          << length << " " << filler;
+      text[length / 2] = '\r';
+      ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + length / 2)
+          << length << " " << filler;
+    }
+  }
+}
+
 std::string widthName(const testing::TestParamInfo<Scans>& info) {
   const char* names[] = {"Plain", "Sse2", "Avx2", "Widest"};
   return names[static_cast<int>(info.param)];
