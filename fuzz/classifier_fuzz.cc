@@ -120,6 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (hinted(asRead, hintedName, hints) != kind || hinted.active != classifier.active) abort();
     bool nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
     if (!nameUnused && hintedName.view() != name.view()) abort();
+    // The same through classifyLine, which tells the usual plain line itself.
+    LineClassifier usual{classifier.scan, format, classifier.pattern};
+    hintedName.assign(std::string(kMaxNameLength, 'x'));
+    std::string_view hintedLine = text;
+    if (classifyLine(usual, hintedLine, hintedName, hints) != kind || hintedLine != line ||
+        usual.active != classifier.active) {
+      abort();
+    }
+    nameUnused = hints.plainFileNamesUnused && kind == FileLine && hintedName.empty();
+    if (!nameUnused && hintedName.view() != name.view()) abort();
   }
   // The same line cut after its first 129 characters reads the same.
   if (text.size() > kRuleLength) {

@@ -67,13 +67,7 @@ unsigned bitsOf(__m128i matches) {
   return static_cast<unsigned>(_mm_movemask_epi8(matches));
 }
 
-// The token delimiters: a blank, or a byte from tab to carriage return.
-unsigned delimiters(__m128i bytes) {
-  __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
-  __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
-  return bitsOf(_mm_or_si128(blank, control));
-}
+using wide::delimiterBits;
 
 // The first byte from at on whose bit in wanted(bytes) is set, or end. The text that at lies in
 // holds at least 16 bytes before end, so the last 16 can always be loaded.
@@ -92,9 +86,9 @@ const char* findWide(const char* at, const char* end, Wanted wanted) {
 TokenBounds findFirstToken(const char* text, const char* end) {
   // Most lines begin with their first token.
   const char* start = !isTokenDelimiter(*text) ? text : findWide(text, end, [](__m128i bytes) {
-    return ~delimiters(bytes) & 0xffffu;
+    return ~delimiterBits(bytes) & 0xffffu;
   });
-  return {start, findWide(start, end, delimiters)};
+  return {start, findWide(start, end, delimiterBits)};
 }
 
 inline const char* findLineSpecial(const char* at, const char* limit) {
@@ -316,7 +310,7 @@ uint64_t delimiterMask(const char* text, size_t length) {
   uint64_t mask = 0;
 #if defined(__SSE2__)
   for (size_t at = 0; at < sizeof window; at += sse2::kWidth) {
-    mask |= static_cast<uint64_t>(sse2::delimiters(wide::load16(window + at))) << at;
+    mask |= static_cast<uint64_t>(wide::delimiterBits(wide::load16(window + at))) << at;
   }
 #else
   for (size_t at = 0; at < sizeof window; ++at) {

@@ -61,6 +61,20 @@ inline unsigned placesIn16(const char* text, char c) {
 #endif
 }
 
+// The places of a or b among the 16 bytes at text, which can all be read, in bits.
+inline unsigned placesOfEitherIn16(const char* text, char a, char b) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)))));
+#else
+  unsigned places = 0;
+  for (unsigned i = 0; i < 16; ++i)
+    places |= static_cast<unsigned>(text[i] == a || text[i] == b) << i;
+  return places;
+#endif
+}
+
 // findEitherByte past the first 16 bytes of text, which hold neither.
 const char* findEitherByteAfter16(const char* text, const char* end, char a, char b);
 
@@ -69,10 +83,8 @@ const char* findEitherByteAfter16(const char* text, const char* end, char a, cha
 inline const char* findEitherByte(const char* text, const char* end, char a, char b) {
 #if defined(__SSE2__)
   if (end - text >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)))));
-    if (found != 0) return text + __builtin_ctz(found);
+    if (unsigned found = placesOfEitherIn16(text, a, b); found != 0)
+      return text + __builtin_ctz(found);
     return findEitherByteAfter16(text, end, a, b);
   }
 #endif
@@ -103,6 +115,15 @@ inline __m128i load16(const char* at) {
 
 inline void store16(char* to, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+}
+
+// The token delimiters: a blank, or a byte from tab to carriage return (its distance from a
+// tab, unsigned, is at most 4).
+inline unsigned delimiterBits(__m128i bytes) {
+  __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
 }
 
 // Sixteen bytes in capitals. Signed compares: bytes above 127 are negative and stay as they are.
@@ -153,6 +174,26 @@ inline void foldKey(const char* from, size_t length, char* to) {
 #endif
   for (size_t at = 0; at < length; ++at) to[at] = foldByte(from[at]);
   std::memset(to + length, 0, 8);
+}
+
+// The places of token delimiters among the 16 bytes at text, which can all be read, in bits.
+inline unsigned delimitersIn16(const char* text) {
+#if defined(__SSE2__)
+  return wide::delimiterBits(wide::load16(text));
+#else
+  unsigned places = 0;
+  for (unsigned i = 0; i < 16; ++i) places |= static_cast<unsigned>(isTokenDelimiter(text[i])) << i;
+  return places;
+#endif
+}
+
+// The 16 bytes at from, which can all be read, in capitals to `to`, which has room for them.
+inline void copyUpper16(char* to, const char* from) {
+#if defined(__SSE2__)
+  wide::store16(to, wide::upper16(wide::load16(from)));
+#else
+  for (size_t at = 0; at < 16; ++at) to[at] = toUpperAscii(from[at]);
+#endif
 }
 
 }  // namespace korven

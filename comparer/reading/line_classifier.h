@@ -92,6 +92,44 @@ inline size_t marksBeforeNewFileMarker(std::string_view line) {
 // The line with the marker that its marks stand before moved to its front, in text.
 std::string_view markerFirst(std::string& text, std::string_view line, size_t marks);
 
+// The usual plain line of 16 characters or more, with no '*' among its first 11, told from its
+// first 16 bytes without the format's routine: a line that begins with neither '#' nor '*' is no
+// directive and carries no marker, and where the format can take it for no header it is named by
+// its first token. So it is where the caller knows that its plain lines hold no keyword (under a
+// fixed format), and under the keyword format where a "." or "/" among its first nine characters
+// leaves no room for a "DIRECTORY" before it. A first token that begins the line and ends within
+// the 16 bytes is copied from them. False, with nothing done, for any other line, which the
+// classifier then decides; always false under the plain scans, the reference.
+inline bool classifyUsualLine(const LineClassifier& classifier, std::string_view line, Name& name,
+                              LineHints hints, LineKind& kind) {
+  constexpr unsigned kFixedFormats = 1u << static_cast<unsigned>(HeaderFormat::DirectoryKeyword) |
+                                     1u << static_cast<unsigned>(HeaderFormat::ColonForm) |
+                                     1u << static_cast<unsigned>(HeaderFormat::AreaKeyword) |
+                                     1u << static_cast<unsigned>(HeaderFormat::UserPattern);
+  constexpr unsigned kBeforeKeywordEnds = 0x1ff;  // the first nine places
+  const char* text = line.data();
+  if (line[0] == '#' || isTokenDelimiter(line[0]) || classifier.scan.plain()) return false;
+  bool noKeyword = (hints.plainLinesHoldNoKeyword &&
+                    (kFixedFormats >> static_cast<unsigned>(classifier.active) & 1u) != 0) ||
+                   (classifier.active == HeaderFormat::DirectoryKeyword &&
+                    (placesOfEitherIn16(text, '.', '/') & kBeforeKeywordEnds) != 0);
+  if (!noKeyword) return false;
+  if (hints.plainFileNamesUnused) {
+    name.clear();
+    kind = FileLine;
+    return true;
+  }
+  unsigned delimiters = delimitersIn16(text);
+  if (delimiters == 0) return false;
+  size_t length = static_cast<size_t>(__builtin_ctz(delimiters));
+  name.clear();
+  copyUpper16(name.text, text);
+  name.text[length] = '\0';
+  name.length = length;
+  kind = FileLine;
+  return true;
+}
+
 // Classifies line, which then loses a leading "**NEW** ": the view moves past it, the rest of the
 // line keeps its case. Every classifier removes the marker; no directive begins with it. A marker
 // after marks is taken out of the line, which then views the classifier's text until its next
@@ -101,6 +139,8 @@ inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line,
   // The usual line: no '*' in its first 11 characters, so neither a marker at its front nor
   // marks before one.
   if (line.size() >= 16 && (placesIn16(line.data(), '*') & 0x7ff) == 0) [[likely]] {
+    LineKind kind;
+    if (classifyUsualLine(classifier, line, name, hints, kind)) return kind;
     return classifier(line, name, hints);
   }
   if (size_t marks = marksBeforeNewFileMarker(line)) [[unlikely]] {
