@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -96,12 +97,16 @@ std::string_view markerFirst(std::string& text, std::string_view line, size_t ma
 // first 16 bytes without the format's routine: a line that begins with neither '#' nor '*' is no
 // directive and carries no marker, and where the format can take it for no header it is named by
 // its first token. So it is where the caller knows that its plain lines hold no keyword (under a
-// fixed format), and under the keyword format where a "." or "/" among its first nine characters
-// leaves no room for a "DIRECTORY" before it. A first token that begins the line and ends within
-// the 16 bytes is copied from them. False, with nothing done, for any other line, which the
-// classifier then decides; always false under the plain scans, the reference.
-inline bool classifyUsualLine(const LineClassifier& classifier, std::string_view line, Name& name,
-                              LineHints hints, LineKind& kind) {
+// fixed format); under the keyword format where a "." or "/" among its first nine characters
+// leaves no room for a "DIRECTORY" before it; under the colon form where it holds no ":" or its
+// second token, seen in the 16 bytes, is no lone ":"; under the area format where it holds no
+// ":"; and under a
+// format file where its first character cannot begin the prefix. A first token that begins the
+// line and ends within the 16 bytes is copied from them. False, with nothing done, for any other
+// line, which the classifier then decides; always false under the plain scans, the reference.
+__attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifier& classifier,
+                                                             std::string_view line, Name& name,
+                                                             LineHints hints, LineKind& kind) {
   constexpr unsigned kFixedFormats = 1u << static_cast<unsigned>(HeaderFormat::DirectoryKeyword) |
                                      1u << static_cast<unsigned>(HeaderFormat::ColonForm) |
                                      1u << static_cast<unsigned>(HeaderFormat::AreaKeyword) |
@@ -109,11 +114,35 @@ inline bool classifyUsualLine(const LineClassifier& classifier, std::string_view
   constexpr unsigned kBeforeKeywordEnds = 0x1ff;  // the first nine places
   const char* text = line.data();
   if (line[0] == '#' || isTokenDelimiter(line[0]) || classifier.scan.plain()) return false;
-  bool noKeyword = (hints.plainLinesHoldNoKeyword &&
-                    (kFixedFormats >> static_cast<unsigned>(classifier.active) & 1u) != 0) ||
-                   (classifier.active == HeaderFormat::DirectoryKeyword &&
-                    (placesOfEitherIn16(text, '.', '/') & kBeforeKeywordEnds) != 0);
-  if (!noKeyword) return false;
+  HeaderFormat format = classifier.active;
+  if (hints.plainLinesHoldNoKeyword && (kFixedFormats >> static_cast<unsigned>(format) & 1u) != 0) {
+    // Named by the first token, whatever the format.
+  } else if (format == HeaderFormat::DirectoryKeyword) {
+    if ((placesOfEitherIn16(text, '.', '/') & kBeforeKeywordEnds) == 0) return false;
+  } else if (format == HeaderFormat::ColonForm) {
+    if (std::memchr(text, ':', ruledPart(line).size()) != nullptr) {
+      // The first token ends at the first delimiter, the second begins at the next other byte; a
+      // lone ":" there, with the byte after it in the 16, makes a header.
+      unsigned delimiters = delimitersIn16(text);
+      if (delimiters == 0) return false;
+      unsigned firstEnd = static_cast<unsigned>(__builtin_ctz(delimiters));
+      unsigned others = ~delimiters & (0xffffu << firstEnd);
+      if (others == 0) return false;
+      unsigned second = static_cast<unsigned>(__builtin_ctz(others));
+      if (second >= 15 || (text[second] == ':' && (delimiters >> (second + 1) & 1u) != 0)) {
+        return false;
+      }
+    }
+  } else if (format == HeaderFormat::AreaKeyword) {
+    if (std::memchr(text, ':', ruledPart(line).size()) != nullptr) return false;
+  } else if (format == HeaderFormat::UserPattern) {
+    if (classifier.pattern.prefixLength <= 0 ||
+        toUpperAscii(text[0]) == toUpperAscii(classifier.pattern.prefixText[0])) {
+      return false;
+    }
+  } else {
+    return false;
+  }
   if (hints.plainFileNamesUnused) {
     name.clear();
     kind = FileLine;
@@ -134,8 +163,9 @@ inline bool classifyUsualLine(const LineClassifier& classifier, std::string_view
 // line keeps its case. Every classifier removes the marker; no directive begins with it. A marker
 // after marks is taken out of the line, which then views the classifier's text until its next
 // such line.
-inline LineKind classifyLine(LineClassifier& classifier, std::string_view& line, Name& name,
-                             LineHints hints = {}) {
+__attribute__((always_inline)) inline LineKind classifyLine(LineClassifier& classifier,
+                                                            std::string_view& line, Name& name,
+                                                            LineHints hints = {}) {
   // The usual line: no '*' in its first 11 characters, so neither a marker at its front nor
   // marks before one.
   if (line.size() >= 16 && (placesIn16(line.data(), '*') & 0x7ff) == 0) [[likely]] {

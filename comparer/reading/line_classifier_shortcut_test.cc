@@ -140,9 +140,12 @@ std::string generateFileLine(std::mt19937& random) {
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   static const char* const kFronts[] = {"",  "",         "",          "@", "^-", "#",
                                         "*", "**NEW** ", "@**NEW** ", " ", "\t", "\v"};
-  static const char* const kStems[] = {
-      "ARC", "readme",   "Directory", "DIRLST", "subdirectory",
-      "x",   "pub/area", "AREA:",     "Files",  "abcdefghijklmnopqrstu"};
+  static const char* const kStems[] = {"ARC",           "readme",
+                                       "Directory",     "DIRLST",
+                                       "subdirectory",  "x",
+                                       "pub/area",      "AREA:",
+                                       "Files",         "abcdefghijklmnopqrstu",
+                                       "Files in /pub", "fILES IN "};
   static const char* const kAfters[] = {" ", "  ", "\t", "\f", "\r", " : ", ":", ""};
   static const char* const kRests[] = {"12345  01-02-93  tools", "prints the DIRECTORY tree",
                                        "AREA: 3 (bulletin board)", "sorted Directory of the disk",

@@ -32,7 +32,9 @@ struct ReadingContext {
   bool readLine(InputFile& input) { return input.readLine(line); }
   std::string_view text() const { return line; }
   // Classifies the current line into the primary name; the line loses a leading "**NEW** ".
-  LineKind classify(LineHints hints = {}) { return classifyLine(classifier, line, name, hints); }
+  __attribute__((always_inline)) LineKind classify(LineHints hints = {}) {
+    return classifyLine(classifier, line, name, hints);
+  }
   // Notes where an error lies and returns its code.
   int errorAt(int code, int64_t position, std::string_view directory = {}) {
     errorPlace.position = position;
