@@ -2,9 +2,9 @@
 // line in the order the line holds them, the marks are marks and the mode a mode, the name runs
 // from the second character after the date to the end of the line (a link's target after it),
 // the date's fields are in range, a header is exactly a line that is no entry and ends in ":",
-// a "**NEW** " marker is never followed by a header, what is appended to a line changes no part
-// of it but the name or the target, and a line mayBeMarkupOrHeader() lets pass is an entry or
-// Blank.
+// a "**NEW** " marker is never followed by a header, the fast entry reader agrees with the
+// plain one, what is appended to a line changes no part of it but the name or the target, and
+// a line mayBeMarkupOrHeader() lets pass is an entry or Blank.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +56,16 @@ void checkEntry(const ListingEntry& entry, std::string_view text, const ListingM
   check(isTokenDelimiter(entry.name.data()[-1]) && !isTokenDelimiter(entry.name.data()[-2]));
 }
 
+bool sameView(std::string_view a, std::string_view b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
+bool sameEntry(const ListingEntry& a, const ListingEntry& b) {
+  return sameView(a.marks, b.marks) && a.type == b.type && sameView(a.size, b.size) &&
+         sameView(a.name, b.name) && sameView(a.target, b.target) && a.date.month == b.date.month &&
+         a.date.day == b.date.day && a.date.year == b.date.year && a.date.minutes == b.date.minutes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest = marked ? std::string_view(text).substr(8) : std::string_view(text);
   ListingEntry alone;
   bool isEntry = readListingEntry(rest, marks, alone);
+  // The fast reader gives what the plain one, the reference, gives.
+  ListingEntry plain;
+  check(readListingEntryPlainly(rest, marks, plain) == isEntry);
+  if (isEntry) check(sameEntry(alone, plain));
   if (directive == Blank && !newDirectory) {
     check(kind == (isEntry                                           ? FileLine
                    : marked || text.size() < 2 || text.back() != ':' ? Blank

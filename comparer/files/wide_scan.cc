@@ -302,6 +302,16 @@ const char* findEitherByteAfter16(const char* text, const char* end, char a, cha
 }
 
 uint64_t delimiterMask(const char* text, size_t length) {
+#if defined(__SSE2__)
+  // Most lines hold 64 bytes or more: loaded where they stand.
+  if (length >= 64) {
+    uint64_t mask = 0;
+    for (size_t at = 0; at < 64; at += sse2::kWidth) {
+      mask |= static_cast<uint64_t>(wide::delimiterBits(wide::load16(text + at))) << at;
+    }
+    return mask;
+  }
+#endif
   // A copy of the first 64 bytes with blanks after them, so that every load stays within it.
   char window[64];
   size_t copied = length < sizeof window ? length : sizeof window;

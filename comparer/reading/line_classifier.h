@@ -71,6 +71,7 @@ struct LineClassifier {
   void useListing(const char* specialCharacterSet) {
     active = HeaderFormat::Listing;
     listingMarks = ListingMarks(specialCharacterSet);
+    listingMarks.plain = scan.plain();
   }
 };
 

@@ -33,44 +33,17 @@ bool isModeSuffix(char c) {
   return c == '+' || c == '.' || c == '@';
 }
 
-// The tokens of a line, many bytes at a time: a listing's fields stand in columns of blanks,
-// nearly always within the line's first 64 bytes, whose delimiters one mask holds.
+// The tokens of a line, one byte at a time: the reference the fast reader is held against.
 class Fields {
  public:
-  explicit Fields(std::string_view line)
-      : text_(line.data()),
-        end_(line.data() + line.size()),
-        mask_(delimiterMask(line.data(), line.size())) {}
+  explicit Fields(std::string_view line) : end_(line.data() + line.size()) {}
 
-  const char* end() const { return end_; }
   // The first token from at on.
-  Token at(const char* from) const {
-    auto place = static_cast<size_t>(from - text_);
-    if (place < kWindow) {
-      uint64_t starts = ~mask_ & (~uint64_t{0} << place);
-      if (starts != 0) {
-        auto start = static_cast<size_t>(__builtin_ctzll(starts));
-        uint64_t stops = mask_ & (~uint64_t{0} << start);
-        if (stops != 0) return {text_ + start, __builtin_ctzll(stops) - start};
-        return bounded(findFirstToken(text_ + start, end_));
-      }
-      // Past a shorter line the mask holds blanks; a longer one goes on after the window.
-      if (static_cast<size_t>(end_ - text_) <= kWindow) return {end_, 0};
-      from = text_ + kWindow;
-    }
-    return bounded(findFirstToken(from, end_));
-  }
+  Token at(const char* from) const { return firstToken(from, end_); }
   Token after(const Token& token) const { return at(token.text + token.length); }
 
  private:
-  static constexpr size_t kWindow = 64;
-  static Token bounded(TokenBounds bounds) {
-    return {bounds.begin, static_cast<size_t>(bounds.end - bounds.begin)};
-  }
-
-  const char* text_;
   const char* end_;
-  uint64_t mask_;
 };
 
 std::string_view textOf(const Token& token) {
@@ -247,7 +220,8 @@ ListingMarks::ListingMarks(const char* set) {
   }
 }
 
-bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
+bool readListingEntryPlainly(std::string_view text, const ListingMarks& marks,
+                             ListingEntry& entry) {
   entry = ListingEntry{};
   const char* end = text.data() + text.size();
   Fields fields(text);
@@ -278,6 +252,260 @@ bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingE
   const char* nameStart = last.text + last.length + 1;
   if (nameStart >= end) return false;
   std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
+  if (entry.type == 'l') {
+    if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
+      entry.target = name.substr(arrow + kLinkArrow.size());
+      name = name.substr(0, arrow);
+    }
+  }
+  if (name.empty()) return false;
+  entry.name = name;
+  return true;
+}
+
+namespace {
+
+// The fast reader's tokens of a line, in order: those of its first 64 bytes all at once, from
+// one mask of their delimiters, and those after them byte by byte as they are asked for. A
+// listing's entry reads about nine of them; a line that would need more than kMost is read
+// plainly.
+class TokenRun {
+ public:
+  explicit TokenRun(std::string_view line) : text_(line.data()), end_(line.data() + line.size()) {
+    uint64_t delimiters = delimiterMask(line.data(), line.size());
+    uint64_t inToken = ~delimiters;
+    uint64_t starts = inToken & ~(inToken << 1);
+    uint64_t stops = delimiters & (inToken << 1);
+    rest_ = line.size() <= kWindow ? end_ : text_ + kWindow;
+    size_t count = 0;
+    while (starts != 0) {
+      auto start = static_cast<size_t>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      if (stops == 0) {
+        // The window's last token runs on past it (a long name, usually): where it ends is
+        // looked for only when a later token is asked for.
+        rest_ = text_ + start;
+        break;
+      }
+      auto stop = static_cast<size_t>(__builtin_ctzll(stops));
+      stops &= stops - 1;
+      tokens_[count++] = {text_ + start, stop - start};
+    }
+    count_ = count;
+  }
+
+  // Token i, the first being 0: empty past the last one, and past kMost (which overflowed()
+  // then tells).
+  const Token& operator[](size_t i) {
+    if (i < count_) [[likely]] {
+      return tokens_[i];
+    }
+    return later(i);
+  }
+  bool overflowed() const { return overflowed_; }
+
+ private:
+  static constexpr size_t kWindow = 64;
+  static constexpr size_t kMost = 40;  // more than a window's 32 tokens
+
+  const Token& later(size_t i) {
+    if (i >= kMost) {
+      overflowed_ = true;
+      return none_;
+    }
+    while (count_ <= i) {
+      Token token = firstToken(rest_, end_);
+      rest_ = token.text + token.length;
+      tokens_[count_++] = token;
+    }
+    return tokens_[i];
+  }
+
+  const char* text_;
+  const char* end_;
+  const char* rest_;  // where the tokens past the window's go on
+  size_t count_;
+  bool overflowed_ = false;
+  Token none_;
+  // Left unset until produced: a Token's defaults would cost as much as the tokens.
+  union {
+    Token tokens_[kMost];
+  };
+};
+
+// The value of the two digits at text, or -1.
+int twoDigits(const char* text) {
+  auto tens = static_cast<unsigned>(text[0] - '0');
+  auto ones = static_cast<unsigned>(text[1] - '0');
+  return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
+int fourDigits(const char* text) {
+  int high = twoDigits(text);
+  int low = twoDigits(text + 2);
+  return high >= 0 && low >= 0 ? high * 100 + low : -1;
+}
+
+// As monthOf: a month's letters in either case are those with the case bit set.
+int quickMonthOf(const Token& token) {
+  if (token.length != 3) return 0;
+  const auto* text = reinterpret_cast<const unsigned char*>(token.text);
+  uint32_t name = (uint32_t{text[0]} << 16 | uint32_t{text[1]} << 8 | text[2]) | 0x202020u;
+  switch (name) {
+    case packed('j', 'a', 'n'):
+      return 1;
+    case packed('f', 'e', 'b'):
+      return 2;
+    case packed('m', 'a', 'r'):
+      return 3;
+    case packed('a', 'p', 'r'):
+      return 4;
+    case packed('m', 'a', 'y'):
+      return 5;
+    case packed('j', 'u', 'n'):
+      return 6;
+    case packed('j', 'u', 'l'):
+      return 7;
+    case packed('a', 'u', 'g'):
+      return 8;
+    case packed('s', 'e', 'p'):
+      return 9;
+    case packed('o', 'c', 't'):
+      return 10;
+    case packed('n', 'o', 'v'):
+      return 11;
+    case packed('d', 'e', 'c'):
+      return 12;
+    default:
+      return 0;
+  }
+}
+
+int quickDayOf(const Token& token) {
+  int day = token.length == 1   ? (isDigit(token.text[0]) ? token.text[0] - '0' : 0)
+            : token.length == 2 ? twoDigits(token.text)
+                                : 0;
+  return day >= 1 && day <= 31 ? day : 0;
+}
+
+int quickYearOf(const Token& token) {
+  return token.length == 4 ? fourDigits(token.text) : -1;
+}
+
+// "HH:MM" at text: hours * 60 + minutes, or -1.
+int hoursAndMinutes(const char* text) {
+  if (text[2] != ':') return -1;
+  int hours = twoDigits(text);
+  int minutes = twoDigits(text + 3);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return -1;
+  return hours * 60 + minutes;
+}
+
+// As timeOf(text, false, false): exactly "HH:MM".
+int quickShortTime(const Token& token) {
+  return token.length == 5 ? hoursAndMinutes(token.text) : -1;
+}
+
+// As timeOf(text, true, fraction): "HH:MM:SS", and with fraction ".123456789" allowed after it.
+int quickLongTime(const Token& token, bool fraction) {
+  if (token.length < 8 || token.text[5] != ':') return -1;
+  int minutes = hoursAndMinutes(token.text);
+  int second = twoDigits(token.text + 6);
+  if (minutes < 0 || second < 0 || second > 60) return -1;
+  if (token.length != 8) {
+    if (!fraction || token.length < 10 || token.length > 18 || token.text[8] != '.') return -1;
+    for (size_t i = 9; i < token.length; ++i) {
+      if (!isDigit(token.text[i])) return -1;
+    }
+  }
+  return minutes;
+}
+
+bool quickIsZone(const Token& token) {
+  return token.length == 5 && (token.text[0] == '+' || token.text[0] == '-') &&
+         fourDigits(token.text + 1) >= 0;
+}
+
+// As readMonthDay: "MM-DD" at text.
+bool quickMonthDay(const char* text, ListingDate& date) {
+  if (text[2] != '-') return false;
+  int month = twoDigits(text);
+  int day = twoDigits(text + 3);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  date.month = month;
+  date.day = day;
+  return true;
+}
+
+// As readDate, for the date that would begin at token i; last becomes the index of its last
+// token. The date is left as readDate leaves it only when there is one.
+bool quickReadDate(TokenRun& tokens, size_t i, ListingDate& date, size_t& last) {
+  const Token& field = tokens[i];
+  date = ListingDate{};
+  if (int month = quickMonthOf(field)) {
+    date.month = month;
+    date.day = quickDayOf(tokens[i + 1]);
+    if (date.day == 0) return false;
+    const Token& third = tokens[i + 2];
+    if ((date.minutes = quickShortTime(third)) >= 0 || (date.year = quickYearOf(third)) >= 0) {
+      last = i + 2;
+      return true;
+    }
+    date.minutes = quickLongTime(third, false);
+    date.year = quickYearOf(tokens[i + 3]);
+    last = i + 3;
+    return date.minutes >= 0 && date.year >= 0;
+  }
+  if (field.length == 10 && field.text[4] == '-') {
+    date.year = fourDigits(field.text);
+    if (date.year < 0 || !quickMonthDay(field.text + 5, date)) return false;
+    last = i;
+    const Token& time = tokens[i + 1];
+    date.minutes = time.length == 5 ? quickShortTime(time) : quickLongTime(time, true);
+    if (date.minutes < 0) return true;
+    last = i + 1;
+    if (quickIsZone(tokens[i + 2])) last = i + 2;
+    return true;
+  }
+  if (field.length != 5 || !quickMonthDay(field.text, date)) return false;
+  date.minutes = quickShortTime(tokens[i + 1]);
+  last = i + 1;
+  return date.minutes >= 0;
+}
+
+}  // namespace
+
+bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
+  if (marks.plain) return readListingEntryPlainly(text, marks, entry);
+  TokenRun tokens(text);
+  const Token& first = tokens[0];
+  if (!first || !readMode(first, marks, entry)) return false;
+  const Token& links = tokens[1];
+  if (!links) return false;
+  for (size_t i = 0; i < links.length; ++i) {
+    if (!isDigit(links.text[i])) return false;
+  }
+  // The date, from the fourth token after the mode on, as readListingEntryPlainly finds it.
+  if (!tokens[3]) return false;
+  size_t at = 4;
+  size_t last = 0;
+  for (;; ++at) {
+    if (!tokens[at]) return tokens.overflowed() && readListingEntryPlainly(text, marks, entry);
+    if (endsInDigit(tokens[at - 1]) && quickReadDate(tokens, at, entry.date, last)) break;
+  }
+  if (tokens.overflowed()) return readListingEntryPlainly(text, marks, entry);
+  const Token& size = tokens[at - 1];
+  const char* sizeStart = size.text;
+  if ((entry.type == 'b' || entry.type == 'c') && at != 4 && endsInComma(tokens[at - 2])) {
+    sizeStart = tokens[at - 2].text;
+  }
+  entry.size = {sizeStart, static_cast<size_t>(size.text + size.length - sizeStart)};
+  const Token& lastField = tokens[last];
+  const char* end = text.data() + text.size();
+  const char* nameStart = lastField.text + lastField.length + 1;
+  if (nameStart >= end) return false;
+  std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
+  entry.target = {};
   if (entry.type == 'l') {
     if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
       entry.target = name.substr(arrow + kLinkArrow.size());

@@ -13,6 +13,8 @@ namespace korven {
 // SpecialCharacterSet, a letter in either case.
 struct ListingMarks {
   bool isMark[256] = {};
+  // Entries read plainly, field by field: the reference of a run with the plain scans.
+  bool plain = false;
 
   ListingMarks() = default;
   explicit ListingMarks(const char* set);
@@ -38,8 +40,12 @@ struct ListingEntry {
   std::string_view target;  // of a link (type l): what follows the first " -> "
 };
 
-// Whether text (a line, or what follows a "**NEW** " marker) is an entry; if so its parts.
+// Whether text (a line, or what follows a "**NEW** " marker) is an entry; if so its parts (if
+// not, entry holds nothing of use). The tokens come from one mask of the line's first 64 bytes;
+// with marks.plain, and for a line of more tokens than an entry has, readListingEntryPlainly.
 bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry);
+// The same, token by token, a byte at a time: the reference readListingEntry is held against.
+bool readListingEntryPlainly(std::string_view text, const ListingMarks& marks, ListingEntry& entry);
 
 // Whether a line of a listing can be a comment directive, a marker or a header: a line that
 // begins with neither '#' nor '*' and does not end in ':' is an entry or names no file.

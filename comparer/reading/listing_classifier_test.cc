@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "comparer/reading/line_classifier.h"
 
@@ -34,6 +35,29 @@ std::string entry(const std::string& mode, const std::string& rest) {
 
 const std::string kLongName = std::string(60, 'n') + " with blanks " + std::string(80, 'N');
 
+// The fast reader and the plain one, the reference, agree on whether text is an entry and on
+// every part of one.
+void expectSameReading(std::string_view text, const ListingMarks& marks) {
+  ListingEntry fast;
+  ListingEntry plain;
+  bool isEntry = readListingEntry(text, marks, fast);
+  ASSERT_EQ(isEntry, readListingEntryPlainly(text, marks, plain)) << '"' << text << '"';
+  if (!isEntry) return;
+  EXPECT_EQ(fast.marks.data(), plain.marks.data());
+  EXPECT_EQ(fast.marks.size(), plain.marks.size());
+  EXPECT_EQ(fast.type, plain.type);
+  EXPECT_EQ(fast.size.data(), plain.size.data());
+  EXPECT_EQ(fast.size.size(), plain.size.size());
+  EXPECT_EQ(fast.name.data(), plain.name.data());
+  EXPECT_EQ(fast.name.size(), plain.name.size());
+  EXPECT_EQ(fast.target.data(), plain.target.data());
+  EXPECT_EQ(fast.target.size(), plain.target.size());
+  EXPECT_EQ(fast.date.month, plain.date.month);
+  EXPECT_EQ(fast.date.day, plain.date.day);
+  EXPECT_EQ(fast.date.year, plain.date.year);
+  EXPECT_EQ(fast.date.minutes, plain.date.minutes);
+}
+
 void expectCases(const Case* begin, const Case* end, const char* set = "@%^-?") {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE('"' + c->line + '"');
@@ -48,6 +72,7 @@ void expectCases(const Case* begin, const Case* end, const char* set = "@%^-?") 
     EXPECT_EQ(line, c->lineAfter.empty() ? c->line : c->lineAfter);
     ListingEntry parts;
     classifyListingLine(c->line, ListingMarks(set), parts);
+    expectSameReading(c->line, ListingMarks(set));
     if (kind != FileLine) continue;
     EXPECT_EQ(parts.name, c->name);
     EXPECT_EQ(parts.type, c->type);
@@ -279,6 +304,47 @@ TEST(ListingClassifier, HeadersTotalsMarkersAndDirectives) {
       {"**NEW**" + file, Blank},
   };
   expectCases(cases);
+}
+
+// The fast reader finds the tokens of a line's first 64 bytes with one mask, and those after
+// them one by one: every field of each date form, and of device numbers, moved across that edge,
+// and lines of more fields than it keeps.
+TEST(ListingClassifier, FastReaderAgreesWithThePlainOneAcrossTheWindow) {
+  const std::string rests[] = {
+      "882 Nov 12  1997 name with  blanks",
+      "882 Jul 12 04:44 x",
+      "882 Jul 12 04:44:09 2000 x",
+      "882 2000-07-12 04:44:09.123456789 +0100 x",
+      "882 2000-07-12 04:44 x",
+      "882 2000-07-12 x",
+      "882 07-12 04:44 x",
+      "1,   3 Nov 12  1997 dev",
+      "1,3 Nov 12  1997 dev",
+      "9 Nov 12  1997 link -> target",
+      "no date at all in this line",
+      "882 Nov 12",
+      "882 Nov 12  1997 ",
+  };
+  const ListingMarks marks("@%^-?");
+  for (const std::string& rest : rests) {
+    for (const char* mode : {"-rw-r--r--", "@^crw-r--r--+", "lrwxrwxrwx"}) {
+      for (size_t pad = 0; pad < 70; ++pad) {
+        std::string line = std::string(mode) + "   1 ftp " + std::string(pad, ' ') + "net " + rest;
+        SCOPED_TRACE(line);
+        expectSameReading(line, marks);
+        expectSameReading(std::string(pad, ' ') + line, marks);
+      }
+    }
+  }
+  // More fields before the date than the fast reader keeps.
+  std::string many = "-rw-r--r-- 1";
+  for (int i = 0; i < 60; ++i) many += " f" + std::to_string(i);
+  expectSameReading(many + " 5 Nov 12  1997 x", marks);
+  ListingEntry entry;
+  ASSERT_TRUE(readListingEntry(many + " 5 Nov 12  1997 x", marks, entry));
+  EXPECT_EQ(entry.name, "x");
+  EXPECT_EQ(entry.size, "5");
+  expectSameReading(many, marks);
 }
 
 }  // namespace
