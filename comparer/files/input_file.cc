@@ -1,5 +1,6 @@
 #include "comparer/files/input_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comparer/files/decompressor.h"
@@ -215,6 +216,16 @@ int InputFile::peekByte() {
   if (cursor_ == end_ && !refill()) return -1;
   if (buffer_[cursor_] == kCtrlZ) return -1;
   return static_cast<unsigned char>(buffer_[cursor_]);
+}
+
+std::string_view InputFile::peekBytes(size_t most) {
+  if (cursor_ == end_ && !refill()) return {};
+  const char* from = buffer_ + cursor_;
+  size_t count = std::min(most, end_ - cursor_);
+  if (const void* stop = std::memchr(from, kCtrlZ, count)) {
+    count = static_cast<size_t>(static_cast<const char*>(stop) - from);
+  }
+  return {from, count};
 }
 
 void InputFile::seek(int64_t position) {

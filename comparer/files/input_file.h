@@ -56,6 +56,10 @@ class InputFile {
   int readByte();
   // The byte readByte() would return next, left in place.
   int peekByte();
+  // The bytes readByte() would return next, as many as the buffer holds but at most most, left
+  // in place (skip() takes them); empty where readByte() would return -1.
+  std::string_view peekBytes(size_t most);
+  void skip(size_t count) { cursor_ += count; }
 
   int64_t position() const { return bufferStart_ + static_cast<int64_t>(cursor_); }
   // Does not clear the failed state, as on the streams this design was made for.

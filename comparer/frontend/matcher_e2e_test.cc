@@ -157,5 +157,107 @@ TEST(MatcherEndToEnd, GeneratedPairsGiveTheSameBytesBothWays) {
   EXPECT_GT(runs, 500);  // most runs get through to the merge pass
 }
 
+// Listings in which most newer entries are the older ones in their order, as the fast matching
+// of a listing expects them, and in which that order is broken in every way: entries new, gone,
+// moved, changed, written twice, marked on either side (before a "**NEW** " too), behind leading
+// blanks, and lines that look like them but are none.
+class ListingGenerator {
+ public:
+  explicit ListingGenerator(unsigned seed) : random_(seed) {}
+
+  void pair(std::string& older, std::string& newer) {
+    const char* end = pick(0, 1) ? "\n" : "\r\n";
+    older.clear();
+    newer.clear();
+    int directories = pick(1, 8);
+    for (int d = 0; d < directories; ++d) {
+      std::string header = (pick(0, 1) ? "./pub/d" : "pub/d") + std::to_string(d % 6) + ":";
+      if (d != 0 || pick(0, 1)) {
+        older += header + end + "total 12" + end;
+        newer += header + end + "total 12" + end;
+      }
+      std::vector<std::string> names;
+      for (int f = pick(0, 30); f > 0; --f) names.push_back(name());
+      std::vector<std::string> entries;
+      for (const std::string& n : names) entries.push_back(entry(n));
+      for (size_t f = 0; f < entries.size(); ++f) {
+        if (pick(0, 12) != 0) older += marked(entries[f], true) + end;
+        if (pick(0, 25) == 0) older += "ls: cannot read x" + std::string(end);
+        if (pick(0, 40) == 0) {
+          older += std::string("#COMMENT") + end + entries[f] + end + "#ENDCOMMENT" + end;
+        }
+      }
+      for (size_t f = 0; f < entries.size(); ++f) {
+        size_t at = f;
+        if (pick(0, 10) == 0) at = static_cast<size_t>(pick(0, static_cast<int>(f)));
+        std::string line = pick(0, 8) == 0 ? entry(names[at]) : entries[at];
+        if (pick(0, 12) != 0) newer += marked(line, false) + end;
+        if (pick(0, 20) == 0) newer += entry(name()) + end;
+      }
+      older += end;
+      newer += end;
+    }
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string name() {
+    static const std::string names[] = {"a",     "b",     "A", "b c",
+                                        "x.zip", "x.ZIP", "-", std::string(70, 'n') + " long"};
+    std::string n = names[pick(0, 7)];
+    if (pick(0, 3) == 0) n += std::to_string(pick(0, 9));
+    return n;
+  }
+
+  std::string entry(const std::string& n) {
+    static const char* modes[] = {"-rw-r--r--", "-rw-r--r--", "drwxr-xr-x",
+                                  "lrwxrwxrwx", "crw-rw----", "-rw-r--r--+"};
+    std::string mode = modes[pick(0, 5)];
+    std::string size =
+        mode[0] == 'c' ? (pick(0, 1) ? "1,   3" : "1,3") : std::to_string(pick(1, 3));
+    static const char* dates[] = {"Jul 12 04:44", "Jul 12  2000", "Jul 13  2000",
+                                  "2000-07-12 04:44:09.5 +0100", "07-12 04:44"};
+    std::string line = mode + "    " + std::to_string(pick(1, 2)) + " ftp  net  " + size + " " +
+                       dates[pick(0, 4)] + " " + n;
+    if (mode[0] == 'l') line += std::string(" -> ") + (pick(0, 1) ? "t" : "u");
+    return line;
+  }
+
+  std::string marked(const std::string& line, bool older) {
+    static const char* marks[] = {"", "", "", "", "@", "^-", "%", "x"};
+    std::string l = marks[pick(0, 7)] + line;
+    if (pick(0, 15) == 0) l = "**NEW** " + l;
+    if (pick(0, 30) == 0) l = "@**NEW** " + line;
+    if (pick(0, 30) == 0) l = "  " + l;
+    if (!older && pick(0, 40) == 0) l = "#" + l;
+    return l;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(MatcherEndToEnd, GeneratedListingsGiveTheSameBytesBothWays) {
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"--ls"}, {"--ls", "/N"}, {"--ls", "/B"}, {"--ls", "/C@x"}, {"--ls", "/F", "/B", "/N"}};
+  int runs = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    ListingGenerator g(seed);
+    std::string older, newer;
+    g.pair(older, newer);
+    for (const auto& options : optionSets) {
+      RunOutcome fast = run(older, newer, options, "", false);
+      RunOutcome reference = run(older, newer, options, "", true);
+      std::string what = "seed " + std::to_string(seed);
+      EXPECT_EQ(fast.status, reference.status) << what;
+      EXPECT_EQ(fast.console, reference.console) << what;
+      EXPECT_EQ(fast.index, reference.index) << what;
+      EXPECT_EQ(fast.log, reference.log) << what;
+      runs += reference.status == 0;
+    }
+  }
+  EXPECT_GT(runs, 250);
+}
+
 }  // namespace
 }  // namespace korven

@@ -41,6 +41,10 @@ struct FileMatching {
   Name olderName = {};
   HeaderFormat cachedFormat = context.reading.classifier.active;  // of olderNames
   ListingEntry newerEntry = {};                                   // of a listing's newer line
+  // A listing's older slot after the last one matched; only where the plain scans, the
+  // reference, are not in use.
+  uint32_t guess = 0;
+  bool guessing = kListing && !context.reading.classifier.scan.plain();
 
   // Auto-detection installed a format: the older names are those of that format from now on.
   void followFormat() {
@@ -169,21 +173,59 @@ struct FileMatching {
       reportNewFile(line);
       return;
     }
-    // The older entry's first two marks stand where the newer entry's own stood; with option B
-    // those follow them.
-    const ListingEntry& older = context.olderEntries.entry(j);
     auto marksAt = static_cast<size_t>(newerEntry.marks.data() - line.data());
+    writeMatch(line, marksAt, newerEntry.marks.size(), static_cast<uint32_t>(j),
+               isChangedEntry(context.olderEntries.entry(j), newerEntry));
+  }
+
+  // The newer entry's line, whose own marks are the ownMarks characters at marksAt, matched with
+  // older slot j. The older entry's first two marks stand where the newer entry's own stood;
+  // with option B those follow them.
+  void writeMatch(std::string_view line, size_t marksAt, size_t ownMarks, uint32_t j,
+                  bool changed) {
+    const ComparerOptions& options = context.reading.options;
+    OutputFile& index = context.newIndex;
+    const ListingEntry& older = context.olderEntries.entry(static_cast<int32_t>(j));
     std::string_view before = line.substr(0, marksAt);
     std::string_view carried = older.marks.substr(0, std::min(older.marks.size(), kCarriedMarks));
-    std::string_view rest =
-        line.substr(options.has(allowBothSets) ? marksAt : marksAt + newerEntry.marks.size());
-    bool changed = isChangedEntry(older, newerEntry);
+    std::string_view rest = line.substr(options.has(allowBothSets) ? marksAt : marksAt + ownMarks);
     if (changed && !options.has(suppressNewMarks)) index.write(kNewFileMarker);
     index.write(before);
     index.write(carried);
     index.writeLine(rest);
-    context.olderLines.empty(static_cast<uint32_t>(j));
+    context.olderLines.empty(j);
     if (changed) context.changedEntries.add(before, carried, rest);
+    guess = j + 1;
+  }
+
+  // Most newer entries of a listing are the older entries in their order, as they stand or
+  // without the older one's marks: such a line, the text of the older slot after the last one
+  // matched, is that entry, the same but for its marks, and so unchanged; when that slot is also
+  // the first unmatched one of its name, it is the slot the name would find. Then the line is
+  // neither read nor its name looked up. (A line that may be markup is left to the classifier.)
+  bool matchAsGuessed(std::string_view line) {
+    if (guess >= olderCount || line[0] == '#' || line[0] == '*') return false;
+    LineBlock& lines = context.olderLines;
+    if (lines.isEmpty(guess)) return false;
+    std::string_view older = lines.text(guess);
+    const ListingEntry& entry = context.olderEntries.entry(static_cast<int32_t>(guess));
+    if (entry.type == 0) return false;  // no entry
+    auto marksAt = static_cast<size_t>(entry.marks.data() - older.data());
+    size_t marks = entry.marks.size();
+    size_t ownMarks = marks;
+    if (line != older) {
+      if (marks == 0 || line.size() + marks != older.size() ||
+          line.substr(0, marksAt) != older.substr(0, marksAt) ||
+          line.substr(marksAt) != older.substr(marksAt + marks)) {
+        return false;
+      }
+      ownMarks = 0;
+    }
+    if (marksBeforeNewFileMarker(line) != 0) return false;
+    if (!context.olderEntries.takeIfFirst(guess)) return false;
+    context.reading.line = line;
+    writeMatch(line, marksAt, ownMarks, guess, false);
+    return true;
   }
 
   // The log's list of the directory's changed entries, after its new files.
@@ -219,6 +261,9 @@ struct FileMatching {
       if (isContinuationLine(reading.options, text)) {
         index.writeLine(text);
         continue;
+      }
+      if constexpr (kListing) {
+        if (guessing && matchAsGuessed(text)) continue;
       }
       reading.line = text;
       LineKind kind = classifyNewer();

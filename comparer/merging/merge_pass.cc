@@ -1,5 +1,9 @@
 #include "comparer/merging/merge_pass.h"
 
+#include <cstdint>
+#include <string_view>
+
+#include "comparer/files/wide_scan.h"
 #include "comparer/merging/deleted_files.h"
 #include "comparer/merging/file_matching.h"
 #include "comparer/merging/older_directory.h"
@@ -86,18 +90,29 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
 
 // Positions are line starts, so a block ends at a line end or at the end of the input; only
 // there does an open line get the line end the file did not have.
+// The bytes are taken as the buffer holds them, and written in runs between carriage returns
+// and line feeds.
 void copyHeaderBlock(OutputFile& output, InputFile& input, uint64_t length) {
   bool lineOpen = false;
-  for (uint64_t remaining = length; remaining > 0; --remaining) {
-    int c = input.readByte();
-    if (c < 0) break;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      output.endLine();
-      lineOpen = false;
-    } else {
-      output.write(static_cast<char>(c));
-      lineOpen = true;
+  for (uint64_t remaining = length; remaining > 0;) {
+    std::string_view bytes = input.peekBytes(remaining < SIZE_MAX ? remaining : SIZE_MAX);
+    if (bytes.empty()) break;
+    input.skip(bytes.size());
+    remaining -= bytes.size();
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at < end) {
+      const char* stop = findEitherByte(at, end, '\r', '\n');
+      if (stop != at) {
+        output.write(std::string_view(at, static_cast<size_t>(stop - at)));
+        lineOpen = true;
+      }
+      if (stop == end) break;
+      if (*stop == '\n') {
+        output.endLine();
+        lineOpen = false;
+      }
+      at = stop + 1;
     }
   }
   if (lineOpen && input.peekByte() < 0) output.endLine();

@@ -17,6 +17,7 @@ void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const List
     }
   }
   next_.assign(olderCount, kNone);
+  bucketOf_.assign(olderCount, kNone);
   bucketMask_ = 15;
   while (bucketMask_ + 1 < 2 * static_cast<size_t>(olderCount)) bucketMask_ = bucketMask_ * 2 + 1;
   if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
@@ -28,6 +29,7 @@ void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const List
     uint64_t hash = hashOf(name);
     Bucket& bucket = findBucket(name, hash);
     auto slot = static_cast<int32_t>(j);
+    bucketOf_[j] = static_cast<int32_t>(&bucket - buckets_.data());
     if (bucket.name.empty()) {
       bucket = {slot, slot, name, hash};
     } else {
@@ -42,6 +44,14 @@ int32_t OlderEntries::take(std::string_view name) {
   int32_t j = bucket.head;
   if (j != kNone) bucket.head = next_[static_cast<size_t>(j)];
   return j;
+}
+
+bool OlderEntries::takeIfFirst(uint32_t j) {
+  if (j >= bucketOf_.size() || bucketOf_[j] == kNone) return false;
+  Bucket& bucket = buckets_[static_cast<size_t>(bucketOf_[j])];
+  if (bucket.head != static_cast<int32_t>(j)) return false;
+  bucket.head = next_[j];
+  return true;
 }
 
 uint64_t OlderEntries::hashOf(std::string_view name) {

@@ -28,6 +28,9 @@ class OlderEntries {
 
   // The first unmatched slot whose entry is named name, now taken; or kNone.
   int32_t take(std::string_view name);
+  // Whether slot j is the first unmatched slot of its entry's name, as take() of that name
+  // would find it; if so it is now taken. No name is hashed: the slot knows its chain.
+  bool takeIfFirst(uint32_t j);
   const ListingEntry& entry(int32_t j) const { return entries_[static_cast<size_t>(j)]; }
 
  private:
@@ -42,7 +45,8 @@ class OlderEntries {
   Bucket& findBucket(std::string_view name, uint64_t hash);
 
   std::vector<ListingEntry> entries_;
-  std::vector<int32_t> next_;  // per slot, the next slot of the same name
+  std::vector<int32_t> next_;      // per slot, the next slot of the same name
+  std::vector<int32_t> bucketOf_;  // per slot, its name's bucket; kNone for a slot left out
   std::vector<Bucket> buckets_;
   size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
 };
