@@ -339,9 +339,10 @@ TEST(ListingClassifier, FastReaderAgreesWithThePlainOneAcrossTheWindow) {
   // More fields before the date than the fast reader keeps.
   std::string many = "-rw-r--r-- 1";
   for (int i = 0; i < 60; ++i) many += " f" + std::to_string(i);
-  expectSameReading(many + " 5 Nov 12  1997 x", marks);
+  const std::string manyFields = many + " 5 Nov 12  1997 x";
+  expectSameReading(manyFields, marks);
   ListingEntry entry;
-  ASSERT_TRUE(readListingEntry(many + " 5 Nov 12  1997 x", marks, entry));
+  ASSERT_TRUE(readListingEntry(manyFields, marks, entry));
   EXPECT_EQ(entry.name, "x");
   EXPECT_EQ(entry.size, "5");
   expectSameReading(many, marks);
