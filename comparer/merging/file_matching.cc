@@ -204,11 +204,14 @@ struct FileMatching {
   // the first unmatched one of its name, it is the slot the name would find. Then the line is
   // neither read nor its name looked up. (A line that may be markup is left to the classifier.)
   bool matchAsGuessed(std::string_view line) {
+    OlderEntries& entries = context.olderEntries;
+    // A line that names no file is never matched: the guess passes over it.
+    while (guess < olderCount && entries.entry(static_cast<int32_t>(guess)).name.empty()) ++guess;
     if (guess >= olderCount || line[0] == '#' || line[0] == '*') return false;
     LineBlock& lines = context.olderLines;
     if (lines.isEmpty(guess)) return false;
     std::string_view older = lines.text(guess);
-    const ListingEntry& entry = context.olderEntries.entry(static_cast<int32_t>(guess));
+    const ListingEntry& entry = entries.entry(static_cast<int32_t>(guess));
     if (entry.type == 0) return false;  // no entry
     auto marksAt = static_cast<size_t>(entry.marks.data() - older.data());
     size_t marks = entry.marks.size();
@@ -222,7 +225,7 @@ struct FileMatching {
       ownMarks = 0;
     }
     if (marksBeforeNewFileMarker(line) != 0) return false;
-    if (!context.olderEntries.takeIfFirst(guess)) return false;
+    if (!entries.takeIfFirst(guess)) return false;
     context.reading.line = line;
     writeMatch(line, marksAt, ownMarks, guess, false);
     return true;
@@ -296,8 +299,8 @@ int matchFiles(MergeContext& context, InputFile& newerIndex, uint32_t newerCount
   LineClassifier& classifier = context.reading.classifier;
   if (classifier.active == HeaderFormat::Listing) {
     bool entriesLoaded = loaded != nullptr && loaded->format == HeaderFormat::Listing;
-    context.olderEntries.build(context.olderLines, olderCount, classifier.listingMarks,
-                               entriesLoaded);
+    context.olderEntries.prepare(context.olderLines, olderCount, classifier.listingMarks,
+                                 entriesLoaded);
     context.changedEntries.clear();
     FileMatching<true> matching{context, newer, olderCount};
     return matching.run(newerCount);

@@ -7,8 +7,8 @@
 
 namespace korven {
 
-void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks,
-                         bool loaded) {
+void OlderEntries::prepare(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks,
+                           bool loaded) {
   if (!loaded) {
     entries_.assign(olderCount, ListingEntry{});
     for (uint32_t j = 0; j < olderCount; ++j) {
@@ -16,14 +16,22 @@ void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const List
       classifyEntryLine(marks, line, entries_[j]);
     }
   }
-  next_.assign(olderCount, kNone);
-  bucketOf_.assign(olderCount, kNone);
+  lines_ = &lines;
+  count_ = olderCount;
+  chained_ = false;
+  inOrder_ = 0;
+}
+
+void OlderEntries::chain() {
+  const LineBlock& lines = *lines_;
+  next_.assign(count_, kNone);
+  bucketOf_.assign(count_, kNone);
   bucketMask_ = 15;
-  while (bucketMask_ + 1 < 2 * static_cast<size_t>(olderCount)) bucketMask_ = bucketMask_ * 2 + 1;
+  while (bucketMask_ + 1 < 2 * static_cast<size_t>(count_)) bucketMask_ = bucketMask_ * 2 + 1;
   if (buckets_.size() <= bucketMask_) buckets_.resize(bucketMask_ + 1);
   std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
             Bucket{kNone, kNone, {}, 0});
-  for (uint32_t j = 0; j < olderCount; ++j) {
+  for (uint32_t j = inOrder_; j < count_; ++j) {
     std::string_view name = entries_[j].name;
     if (lines.isEmpty(j) || name.empty()) continue;
     uint64_t hash = hashOf(name);
@@ -37,9 +45,11 @@ void OlderEntries::build(const LineBlock& lines, uint32_t olderCount, const List
       bucket.tail = slot;
     }
   }
+  chained_ = true;
 }
 
 int32_t OlderEntries::take(std::string_view name) {
+  if (!chained_) chain();
   Bucket& bucket = findBucket(name, hashOf(name));
   int32_t j = bucket.head;
   if (j != kNone) bucket.head = next_[static_cast<size_t>(j)];
@@ -47,6 +57,16 @@ int32_t OlderEntries::take(std::string_view name) {
 }
 
 bool OlderEntries::takeIfFirst(uint32_t j) {
+  if (!chained_) {
+    // The slots before j are all taken, or name nothing: j is the first unmatched slot of any
+    // name.
+    while (inOrder_ < j && inOrder_ < count_ && entries_[inOrder_].name.empty()) ++inOrder_;
+    if (j != inOrder_ || j >= count_ || entries_[j].name.empty() || lines_->isEmpty(j)) {
+      return false;
+    }
+    ++inOrder_;
+    return true;
+  }
   if (j >= bucketOf_.size() || bucketOf_[j] == kNone) return false;
   Bucket& bucket = buckets_[static_cast<size_t>(bucketOf_[j])];
   if (bucket.head != static_cast<int32_t>(j)) return false;

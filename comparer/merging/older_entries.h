@@ -22,14 +22,18 @@ class OlderEntries {
   void add(const ListingEntry& entry) { entries_.push_back(entry); }
   size_t size() const { return entries_.size(); }
 
-  // The chains of the first olderCount lines' entries: those that loading added (loaded), else
-  // the entries read from the lines. An empty slot is left out.
-  void build(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks, bool loaded);
+  // The entries of the first olderCount lines, to be matched: those that loading added (loaded),
+  // else the entries read from the lines. Their chains are built when take() first needs them:
+  // most directories of a listing match slot after slot, in their order, with takeIfFirst().
+  void prepare(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks, bool loaded);
 
-  // The first unmatched slot whose entry is named name, now taken; or kNone.
+  // The first unmatched slot whose entry is named name, now taken; or kNone. A slot matched
+  // otherwise must have been emptied in the line block by now.
   int32_t take(std::string_view name);
   // Whether slot j is the first unmatched slot of its entry's name, as take() of that name
-  // would find it; if so it is now taken. No name is hashed: the slot knows its chain.
+  // would find it; if so it is now taken. No name is hashed: before the chains are built, only
+  // the slot after those taken so far, one after the other from the first, is; after, the slot
+  // knows its chain.
   bool takeIfFirst(uint32_t j);
   const ListingEntry& entry(int32_t j) const { return entries_[static_cast<size_t>(j)]; }
 
@@ -43,12 +47,18 @@ class OlderEntries {
 
   static uint64_t hashOf(std::string_view name);
   Bucket& findBucket(std::string_view name, uint64_t hash);
+  // The chains of the slots not yet taken; an empty slot is left out.
+  void chain();
 
   std::vector<ListingEntry> entries_;
   std::vector<int32_t> next_;      // per slot, the next slot of the same name
   std::vector<int32_t> bucketOf_;  // per slot, its name's bucket; kNone for a slot left out
   std::vector<Bucket> buckets_;
   size_t bucketMask_ = 15;  // the buckets in use, a power of two less one
+  const LineBlock* lines_ = nullptr;
+  uint32_t count_ = 0;    // the slots to match
+  bool chained_ = false;  // next_, bucketOf_ and the buckets hold the chains
+  uint32_t inOrder_ = 0;  // before that, the slots taken, one after the other from the first
 };
 
 // The same entry, its views moved from the text at from to the copy of it at to.

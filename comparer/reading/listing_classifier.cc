@@ -437,6 +437,24 @@ bool quickMonthDay(const char* text, ListingDate& date) {
   return true;
 }
 
+// As readMode, the nine permissions tested together.
+bool quickReadMode(const Token& first, const ListingMarks& marks, ListingEntry& entry) {
+  size_t modeEnd = first.length;
+  if (modeEnd != 0 && isModeSuffix(first.text[modeEnd - 1])) --modeEnd;
+  if (modeEnd < kModeLength) return false;
+  size_t markCount = modeEnd - kModeLength;
+  for (size_t i = 0; i < markCount; ++i) {
+    if (!marks.has(first.text[i])) return false;
+  }
+  const char* mode = first.text + markCount;
+  bool permissions = true;
+  for (size_t i = 1; i < kModeLength; ++i) permissions &= isPermission(mode[i]);
+  if (!permissions || !isType(mode[0])) return false;
+  entry.marks = {first.text, markCount};
+  entry.type = mode[0];
+  return true;
+}
+
 // As readDate, for the date that would begin at token i; last becomes the index of its last
 // token. The date is left as readDate leaves it only when there is one.
 bool quickReadDate(TokenRun& tokens, size_t i, ListingDate& date, size_t& last) {
@@ -477,9 +495,14 @@ bool quickReadDate(TokenRun& tokens, size_t i, ListingDate& date, size_t& last) 
 
 bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingEntry& entry) {
   if (marks.plain) return readListingEntryPlainly(text, marks, entry);
+  // A first token that begins with neither a mark nor a type is no mode ("total 12", a header).
+  const char* from = text.data();
+  const char* end = from + text.size();
+  while (from < end && isTokenDelimiter(*from)) ++from;
+  if (from == end || !(marks.has(*from) || isType(*from))) return false;
   TokenRun tokens(text);
   const Token& first = tokens[0];
-  if (!first || !readMode(first, marks, entry)) return false;
+  if (!quickReadMode(first, marks, entry)) return false;
   const Token& links = tokens[1];
   if (!links) return false;
   for (size_t i = 0; i < links.length; ++i) {
@@ -501,7 +524,6 @@ bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingE
   }
   entry.size = {sizeStart, static_cast<size_t>(size.text + size.length - sizeStart)};
   const Token& lastField = tokens[last];
-  const char* end = text.data() + text.size();
   const char* nameStart = lastField.text + lastField.length + 1;
   if (nameStart >= end) return false;
   std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
@@ -519,28 +541,35 @@ bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingE
 
 LineKind classifyListingLine(std::string_view line, const ListingMarks& marks,
                              ListingEntry& entry) {
-  entry = ListingEntry{};
-  if (LineKind directive = matchCommentDirective(line); directive != Blank) return directive;
+  // An entry's parts are all written by readListingEntry; any other line's are cleared.
+  if (!line.empty() && line[0] == '#') {
+    if (LineKind directive = matchCommentDirective(line); directive != Blank) {
+      entry = ListingEntry{};
+      return directive;
+    }
+  }
   if (!line.empty() && line[0] == '*') {
     constexpr size_t kNewDirectoryLength = sizeof kNewDirectoryMarker - 1;
     if (line.size() >= kNewDirectoryLength &&
         equalsIgnoringCase(line.data(), kNewDirectoryMarker, kNewDirectoryLength)) {
+      entry = ListingEntry{};
       return NewDirectoryMarker;
     }
     // A new file's line, from an earlier run: the rest is an entry or names no file.
     constexpr size_t kNewFileLength = sizeof kNewFileMarker - 1;
     if (line.size() >= kNewFileLength &&
         equalsIgnoringCase(line.data(), kNewFileMarker, kNewFileLength)) {
-      return readListingEntry(line.substr(kNewFileLength), marks, entry) ? FileLine : Blank;
+      if (readListingEntry(line.substr(kNewFileLength), marks, entry)) return FileLine;
+      entry = ListingEntry{};
+      return Blank;
     }
   }
   if (readListingEntry(line, marks, entry)) return FileLine;
+  entry = ListingEntry{};
   if (line.size() >= 2 && line.back() == ':') {
-    entry = ListingEntry{};
     entry.name = line.substr(0, line.size() - 1);
     return DirectoryHeader;
   }
-  entry = ListingEntry{};
   return Blank;
 }
 
