@@ -31,6 +31,9 @@ void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const Loaded
   uint32_t listed = 0;
   bool inComment = false;
   LineBlock& lines = context.olderLines;
+  // With the plain scans, the reference, the straightforward count of marks.
+  const MarkTable marks{reading.options.SpecialCharacterSet};
+  bool reference = reading.classifier.scan.plain();
   // Loading learns a listing's entries, not its names.
   HeaderFormat format = reading.classifier.active;
   if (loaded != nullptr && (loaded->format != format || format == HeaderFormat::Listing)) {
@@ -55,7 +58,10 @@ void writeDeletedFiles(MergeContext& context, uint32_t loadedCount, const Loaded
     }
     // A ruler or a marked blank line was never a file, so it cannot be gone.
     // (A listing's names carry no marks: every entry is a file.)
-    if (!reading.options.listing && namesNoFile(reading.options, name)) continue;
+    if (!reading.options.listing &&
+        (reference ? namesNoFile(reading.options, name) : marks.namesNoFile(name))) {
+      continue;
+    }
     if (listed == 0) beginDeletedFiles(context, intoIndex);
     if (intoIndex) context.newIndex.writeLine(line);
     context.log.writeLine(line);

@@ -29,6 +29,8 @@ struct MarkTable {
     while (count < name.size() && isMark[static_cast<unsigned char>(name[count])]) ++count;
     return count;
   }
+  // Whether a name is no more than marks: namesNoFile by the table.
+  bool namesNoFile(std::string_view name) const { return count(name) == name.size(); }
 };
 
 // Whether a name is no more than marks (a ruler, say, or a line of blanks): no file.

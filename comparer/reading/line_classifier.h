@@ -98,9 +98,10 @@ std::string_view markerFirst(std::string& text, std::string_view line, size_t ma
 // first 16 bytes without the format's routine: a line that begins with neither '#' nor '*' is no
 // directive and carries no marker, and where the format can take it for no header it is named by
 // its first token. So it is where the caller knows that its plain lines hold no keyword (under a
-// fixed format); under the keyword format where a "." or "/" among its first nine characters
-// leaves no room for a "DIRECTORY" before it; under the colon form where it holds no ":" or its
-// second token, seen in the 16 bytes, is no lone ":"; under the area format where it holds no
+// fixed format); under the keyword format where the first "." or "/" stands among the 16 bytes
+// with no "D" before it where a "DIRECTORY" could begin and end before it; under the colon form
+// where it holds no ":" or its second token, seen in the 16 bytes, is no lone ":"; under the area
+// format where it holds no
 // ":"; and under a
 // format file where its first character cannot begin the prefix. A first token that begins the
 // line and ends within the 16 bytes is copied from them. False, with nothing done, for any other
@@ -112,14 +113,21 @@ __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifie
                                      1u << static_cast<unsigned>(HeaderFormat::ColonForm) |
                                      1u << static_cast<unsigned>(HeaderFormat::AreaKeyword) |
                                      1u << static_cast<unsigned>(HeaderFormat::UserPattern);
-  constexpr unsigned kBeforeKeywordEnds = 0x1ff;  // the first nine places
+  constexpr unsigned kKeywordLength = 9;  // "DIRECTORY"
   const char* text = line.data();
   if (line[0] == '#' || isTokenDelimiter(line[0]) || classifier.scan.plain()) return false;
   HeaderFormat format = classifier.active;
   if (hints.plainLinesHoldNoKeyword && (kFixedFormats >> static_cast<unsigned>(format) & 1u) != 0) {
     // Named by the first token, whatever the format.
   } else if (format == HeaderFormat::DirectoryKeyword) {
-    if ((placesOfEitherIn16(text, '.', '/') & kBeforeKeywordEnds) == 0) return false;
+    // Past the first nine places, a "D" where the word could begin before the "." or "/".
+    unsigned stops = placesOfEitherIn16(text, '.', '/');
+    if (stops == 0) return false;
+    unsigned stop = static_cast<unsigned>(__builtin_ctz(stops));
+    if (stop >= kKeywordLength &&
+        (placesOfEitherIn16(text, 'D', 'd') & ((1u << (stop - kKeywordLength + 1)) - 1)) != 0) {
+      return false;
+    }
   } else if (format == HeaderFormat::ColonForm) {
     if (std::memchr(text, ':', ruledPart(line).size()) != nullptr) {
       // The first token ends at the first delimiter, the second begins at the next other byte; a
