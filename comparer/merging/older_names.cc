@@ -40,7 +40,8 @@ void OlderNames::build(LineClassifier& classifier, const LineBlock& lines, uint3
     Slot& slot = slots_[j];
     size_t markCount = marks.count(name);
     slot.carried = static_cast<uint8_t>(markCount < kCarriedMarks ? markCount : kCarriedMarks);
-    std::memcpy(slot.marks, name.data(), slot.carried);
+    // At most two bytes: stored one by one rather than by a call.
+    for (size_t i = 0; i < slot.carried; ++i) slot.marks[i] = name[i];
     char key[kNameKeyCapacity];
     slot.length = static_cast<uint8_t>(fold(name.substr(markCount), key, slot.hash));
     if (slot.length == 0) continue;
