@@ -190,8 +190,9 @@ struct FileMatching {
     std::string_view carried = older.marks.substr(0, std::min(older.marks.size(), kCarriedMarks));
     std::string_view rest = line.substr(options.has(allowBothSets) ? marksAt : marksAt + ownMarks);
     if (changed && !options.has(suppressNewMarks)) index.write(kNewFileMarker);
-    index.write(before);
-    index.write(carried);
+    // Most entries have text neither before their marks nor marks to carry.
+    if (!before.empty()) index.write(before);
+    if (!carried.empty()) index.write(carried);
     index.writeLine(rest);
     context.olderLines.empty(j);
     if (changed) context.changedEntries.add(before, carried, rest);

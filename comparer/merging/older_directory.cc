@@ -30,6 +30,17 @@ uint32_t load(MergeContext& context, InputFile& older, uint32_t lineCount, Loade
     if (reading.line.empty()) continue;
     if (isContinuationLine(reading.options, reading.line)) continue;
     if constexpr (kListing) {
+      // The usual line, neither markup nor marked new, stays as it is: its entry is read from
+      // its copy, where the entry's views are to point.
+      std::string_view line = reading.line;
+      if (line[0] != '#' && line[0] != '*' && marksBeforeNewFileMarker(line) == 0) {
+        lines.append(line);
+        if (names != nullptr) {
+          classifyListingLine(lines.text(lines.size() - 1), reading.classifier.listingMarks,
+                              context.olderEntries.added());
+        }
+        continue;
+      }
       LineKind kind = classifyEntryLine(reading.classifier, reading.line, entry);
       if (kind == CommentStart || kind == NoCopyCommentStart) {
         inComment = true;

@@ -20,6 +20,8 @@ class OlderEntries {
   // no entry), views of the line block's copies.
   void clear() { entries_.clear(); }
   void add(const ListingEntry& entry) { entries_.push_back(entry); }
+  // A new last entry, to be filled in.
+  ListingEntry& added() { return entries_.emplace_back(); }
   size_t size() const { return entries_.size(); }
 
   // The entries of the first olderCount lines, to be matched: those that loading added (loaded),

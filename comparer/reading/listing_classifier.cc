@@ -277,21 +277,21 @@ class TokenRun {
     uint64_t starts = inToken & ~(inToken << 1);
     uint64_t stops = delimiters & (inToken << 1);
     rest_ = line.size() <= kWindow ? end_ : text_ + kWindow;
-    size_t count = 0;
-    while (starts != 0) {
-      auto start = static_cast<size_t>(__builtin_ctzll(starts));
+    // Each stop closes the token that the start before it opens; a start left over is the
+    // window's last token, which runs on past it (a long name, usually): where that one ends is
+    // looked for only when a later token is asked for.
+    Token* token = tokens_;
+    while (stops != 0) {
+      auto start = static_cast<unsigned>(__builtin_ctzll(starts));
+      auto stop = static_cast<unsigned>(__builtin_ctzll(stops));
       starts &= starts - 1;
-      if (stops == 0) {
-        // The window's last token runs on past it (a long name, usually): where it ends is
-        // looked for only when a later token is asked for.
-        rest_ = text_ + start;
-        break;
-      }
-      auto stop = static_cast<size_t>(__builtin_ctzll(stops));
       stops &= stops - 1;
-      tokens_[count++] = {text_ + start, stop - start};
+      token->text = text_ + start;
+      token->length = stop - start;
+      ++token;
     }
-    count_ = count;
+    if (starts != 0) rest_ = text_ + __builtin_ctzll(starts);
+    count_ = static_cast<size_t>(token - tokens_);
   }
 
   // Token i, the first being 0: empty past the last one, and past kMost (which overflowed()
