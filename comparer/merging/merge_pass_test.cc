@@ -25,19 +25,25 @@ struct HeaderBlockCase {
 
 class CopyHeaderBlock : public testing::TestWithParam<HeaderBlockCase> {};
 
+// The block is copied as the reader's buffer holds it: read whole, and a few bytes a read, so
+// that it crosses the buffer's end anywhere.
 TEST_P(CopyHeaderBlock, ReproducesTheBlockLineForLine) {
   const HeaderBlockCase& c = GetParam();
-  auto f = std::make_unique<MergeFixture>();
-  f->disk.files["in"] = c.file;
-  auto input = std::make_unique<InputFile>(f->disk, widestScan());
-  ASSERT_TRUE(input->open("in"));
-  f->newIndex.useBareLineFeeds(c.bare);
-  copyHeaderBlock(f->newIndex, *input, c.length);
-  f->finish();
-  EXPECT_EQ(f->disk.files["new"], c.copied);
-  std::string_view next;
-  input->readLine(next);
-  EXPECT_EQ(next, c.nextLine);
+  for (size_t readSize : {size_t{4096}, size_t{1}, size_t{2}, size_t{5}}) {
+    SCOPED_TRACE(readSize);
+    auto f = std::make_unique<MergeFixture>();
+    f->disk.files["in"] = c.file;
+    f->disk.readSize = readSize;
+    auto input = std::make_unique<InputFile>(f->disk, widestScan());
+    ASSERT_TRUE(input->open("in"));
+    f->newIndex.useBareLineFeeds(c.bare);
+    copyHeaderBlock(f->newIndex, *input, c.length);
+    f->finish();
+    EXPECT_EQ(f->disk.files["new"], c.copied);
+    std::string_view next;
+    input->readLine(next);
+    EXPECT_EQ(next, c.nextLine);
+  }
 }
 
 const std::string kLongHeader = "Directory /" + std::string(150, 'x');
@@ -63,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
         // inside a line (which whole lines never make) ends there.
         HeaderBlockCase{"StopsInsideALineWithoutALineEnd", kLongHeader + "\nx\n", 140, true,
                         kLongHeader.substr(0, 140), kLongHeader.substr(140)},
-        HeaderBlockCase{"EmptyBlock", "Directory a\n", 0, true, "", "Directory a"}),
+        HeaderBlockCase{"EmptyBlock", "Directory a\n", 0, true, "", "Directory a"},
+        // A Ctrl-Z ends the input, inside the block too.
+        HeaderBlockCase{"CtrlZAfterALine",
+                        "Directory a\n\x1a"
+                        "b\n",
+                        15, true, "Directory a\n", ""},
+        HeaderBlockCase{"CtrlZInsideALine", "Direc\x1atory a\n", 13, false, "Direc\r\n", ""}),
     [](const testing::TestParamInfo<HeaderBlockCase>& info) { return info.param.name; });
 
 struct LoadCase {
