@@ -144,12 +144,21 @@ declare -A command=(
   [cat]="cat marked-$mib.idx > cat.out"
   [sed]="sed -e '/^\*\* NEW DIRECTORY \*\*/d' -e 's/^\*\*NEW\*\* //' marked-$mib.idx > sed.out"
 )
+# What each command writes, removed before it is timed (see timeOne).
+declare -A outputs=(
+  [korven]="out.idx out.log" [floor]=floor.out [diff]=diff.out
+  [wide]="wide/idx.out wide/log.out" [widefloor]=wide/floor.out
+  [deep]="deep/idx.out deep/log.out"
+  [korsweep]=clean.out [dd]=dd.out [cat]=cat.out [sed]=sed.out
+)
 order=(korven floor diff)
 [ $noLimits = 1 ] && order+=(wide widefloor deep)
 order+=(korsweep dd cat sed)
 for variety in "${varieties[@]}"; do
   command[$variety]="$korven $(varietyArguments "$variety") >/dev/null"
   command[$variety/floor]=$(varietyFloor "$variety")
+  outputs[$variety]="variety/$variety/idx.out variety/$variety/log.out"
+  outputs[$variety/floor]=variety/$variety/floor.out
   order+=("$variety" "$variety/floor")
 done
 lsOrder=()
@@ -158,6 +167,8 @@ if [ $listings = 1 ]; then
   command[ls]+=" >/dev/null"
   command[lsfloor]="cat listing/older.lst listing/older.lst listing/newer.lst listing/newer.lst"
   command[lsfloor]+=" > listing/floor.out"
+  outputs[ls]="listing/idx.out listing/log.out"
+  outputs[lsfloor]=listing/floor.out
   lsOrder+=(ls lsfloor)
   if [ $gzipped = 1 ]; then
     command[lsgz]="$korven --ls listing/older.lst.gz listing/newer.lst.gz listing/idx.out"
@@ -166,15 +177,24 @@ if [ $listings = 1 ]; then
     command[lsgzfloor]+=" gzip -dc listing/newer.lst.gz > listing/b.out;"
     command[lsgzfloor]+=" cat listing/a.out listing/a.out listing/b.out listing/b.out"
     command[lsgzfloor]+=" > listing/floor.out"
+    outputs[lsgz]=${outputs[ls]}
+    outputs[lsgzfloor]="listing/a.out listing/b.out listing/floor.out"
     lsOrder+=(lsgz lsgzfloor)
   fi
 fi
 
-# Wall time of one run in microseconds; a shell starts every command alike.
+# Wall time of one run of the named command in microseconds; a shell starts every command alike.
+# Its last outputs go first, untimed: a command that truncates its output reuses the memory it
+# frees at once, while one that writes a new file and renames it over the old needs as much again,
+# and on a virtual machine that hands free memory back to its host, memory long free costs a
+# fault on the host at first touch (KORSWEEP measured 3 to 6 s against dd's 1 s so). Removed
+# first, every command writes into memory just freed, and none pays for freeing its last output.
 timeOne() {
   local start end
+  # shellcheck disable=SC2086 # the names are words without blanks
+  rm -f ${outputs[$1]}
   start=${EPOCHREALTIME/./}
-  bash -c "$1"
+  bash -c "${command[$1]}"
   end=${EPOCHREALTIME/./}
   echo $((end - start))
 }
@@ -186,10 +206,10 @@ for name in "${order[@]}" "${lsOrder[@]}"; do
 done
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((round = 0; round < runs; round++)); do
-  for name in "${order[@]}"; do samples[$name]+="$(timeOne "${command[$name]}") "; done
+  for name in "${order[@]}"; do samples[$name]+="$(timeOne "$name") "; done
 done
 for ((round = 0; round < ${LS_RUNS:-5}; round++)); do
-  for name in "${lsOrder[@]}"; do samples[$name]+="$(timeOne "${command[$name]}") "; done
+  for name in "${lsOrder[@]}"; do samples[$name]+="$(timeOne "$name") "; done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
