@@ -1,8 +1,9 @@
 #include "comparer/merging/directory_comparison.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "comparer/merging/byte_hash.h"
 
 namespace korven {
 
@@ -26,22 +27,7 @@ namespace {
 
 // Hashed as they are compared: a listing's without a leading "./", the others' in capitals.
 uint32_t hashDirectoryName(std::string_view name, bool listing) {
-  if (listing) {
-    // Whole paths, often long: eight bytes at a time.
-    std::string_view bytes = withoutDotSlash(name);
-    uint64_t w = bytes.size();
-    size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes.data() + at, sizeof word);
-      w = (w ^ word) * 0x9e3779b97f4a7c15u;
-      w ^= w >> 29;
-    }
-    uint64_t last = 0;
-    if (at != bytes.size()) std::memcpy(&last, bytes.data() + at, bytes.size() - at);
-    w = (w ^ last) * 0x9e3779b97f4a7c15u;
-    return static_cast<uint32_t>(w >> 32);
-  }
+  if (listing) return static_cast<uint32_t>(hashBytes(withoutDotSlash(name)));
   uint32_t h = 2166136261u;
   for (char c : name) h = (h ^ static_cast<unsigned char>(toUpperAscii(c))) * 16777619u;
   return h;

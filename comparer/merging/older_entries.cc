@@ -1,8 +1,8 @@
 #include "comparer/merging/older_entries.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "comparer/merging/byte_hash.h"
 #include "comparer/reading/line_classifier.h"
 
 namespace korven {
@@ -34,7 +34,7 @@ void OlderEntries::chain() {
   for (uint32_t j = inOrder_; j < count_; ++j) {
     std::string_view name = entries_[j].name;
     if (lines.isEmpty(j) || name.empty()) continue;
-    uint64_t hash = hashOf(name);
+    uint64_t hash = hashBytes(name);
     Bucket& bucket = findBucket(name, hash);
     auto slot = static_cast<int32_t>(j);
     bucketOf_[j] = static_cast<int32_t>(&bucket - buckets_.data());
@@ -50,7 +50,7 @@ void OlderEntries::chain() {
 
 int32_t OlderEntries::take(std::string_view name) {
   if (!chained_) chain();
-  Bucket& bucket = findBucket(name, hashOf(name));
+  Bucket& bucket = findBucket(name, hashBytes(name));
   int32_t j = bucket.head;
   if (j != kNone) bucket.head = next_[static_cast<size_t>(j)];
   return j;
@@ -72,21 +72,6 @@ bool OlderEntries::takeIfFirst(uint32_t j) {
   if (bucket.head != static_cast<int32_t>(j)) return false;
   bucket.head = next_[j];
   return true;
-}
-
-uint64_t OlderEntries::hashOf(std::string_view name) {
-  uint64_t h = name.size();
-  size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + at, sizeof word);
-    h = (h ^ word) * 0x9e3779b97f4a7c15u;
-    h ^= h >> 29;
-  }
-  uint64_t last = 0;
-  std::memcpy(&last, name.data() + at, name.size() - at);
-  h = (h ^ last) * 0x9e3779b97f4a7c15u;
-  return h ^ (h >> 32);
 }
 
 // The bucket of name, or the free bucket where it would go; the table is over half free.

@@ -47,7 +47,6 @@ class OlderEntries {
     uint64_t hash;
   };
 
-  static uint64_t hashOf(std::string_view name);
   Bucket& findBucket(std::string_view name, uint64_t hash);
   // The chains of the slots not yet taken; an empty slot is left out.
   void chain();

@@ -101,11 +101,10 @@ std::string_view markerFirst(std::string& text, std::string_view line, size_t ma
 // fixed format); under the keyword format where the first "." or "/" stands among the 16 bytes
 // with no "D" before it where a "DIRECTORY" could begin and end before it; under the colon form
 // where it holds no ":" or its second token, seen in the 16 bytes, is no lone ":"; under the area
-// format where it holds no
-// ":"; and under a
-// format file where its first character cannot begin the prefix. A first token that begins the
-// line and ends within the 16 bytes is copied from them. False, with nothing done, for any other
-// line, which the classifier then decides; always false under the plain scans, the reference.
+// format where it holds no ":"; and under a format file where its first character cannot begin
+// the prefix. A first token that begins the line and ends within the 16 bytes is copied from
+// them. False, with nothing done, for any other line, which the classifier then decides; always
+// false under the plain scans, the reference.
 __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifier& classifier,
                                                              std::string_view line, Name& name,
                                                              LineHints hints, LineKind& kind) {

@@ -199,11 +199,11 @@ bool readMode(const Token& first, const ListingMarks& marks, ListingEntry& entry
   for (size_t i = 0; i < markCount; ++i) {
     if (!marks.has(first.text[i])) return false;
   }
+  // The nine permissions tested together: every entry's line passes here.
   const char* mode = first.text + markCount;
-  if (!isType(mode[0])) return false;
-  for (size_t i = 1; i < kModeLength; ++i) {
-    if (!isPermission(mode[i])) return false;
-  }
+  bool permissions = true;
+  for (size_t i = 1; i < kModeLength; ++i) permissions &= isPermission(mode[i]);
+  if (!permissions || !isType(mode[0])) return false;
   entry.marks = {first.text, markCount};
   entry.type = mode[0];
   return true;
@@ -437,24 +437,6 @@ bool quickMonthDay(const char* text, ListingDate& date) {
   return true;
 }
 
-// As readMode, the nine permissions tested together.
-bool quickReadMode(const Token& first, const ListingMarks& marks, ListingEntry& entry) {
-  size_t modeEnd = first.length;
-  if (modeEnd != 0 && isModeSuffix(first.text[modeEnd - 1])) --modeEnd;
-  if (modeEnd < kModeLength) return false;
-  size_t markCount = modeEnd - kModeLength;
-  for (size_t i = 0; i < markCount; ++i) {
-    if (!marks.has(first.text[i])) return false;
-  }
-  const char* mode = first.text + markCount;
-  bool permissions = true;
-  for (size_t i = 1; i < kModeLength; ++i) permissions &= isPermission(mode[i]);
-  if (!permissions || !isType(mode[0])) return false;
-  entry.marks = {first.text, markCount};
-  entry.type = mode[0];
-  return true;
-}
-
 // As readDate, for the date that would begin at token i; last becomes the index of its last
 // token. The date is left as readDate leaves it only when there is one.
 bool quickReadDate(TokenRun& tokens, size_t i, ListingDate& date, size_t& last) {
@@ -502,7 +484,7 @@ bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingE
   if (from == end || !(marks.has(*from) || isType(*from))) return false;
   TokenRun tokens(text);
   const Token& first = tokens[0];
-  if (!quickReadMode(first, marks, entry)) return false;
+  if (!readMode(first, marks, entry)) return false;
   const Token& links = tokens[1];
   if (!links) return false;
   for (size_t i = 0; i < links.length; ++i) {
