@@ -1,5 +1,6 @@
 #include "comparer/merging/directory_comparison.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,53 +34,82 @@ uint32_t hashDirectoryName(std::string_view name, bool listing) {
   return h;
 }
 
-// The first record of each name in a table, found by hashing: the straight search for the first
-// equal name, in time linear in the two tables.
-class FirstRecords {
+// A table's names by hash, for finding the first record of a name. Two indexes mostly hold the
+// same names in the same order, so the record after the last one matched is tried first: read in
+// order, where a hash table is touched at random for every record, which on hundreds of thousands
+// of directories cost most of the time.
+class NameIndex {
  public:
-  FirstRecords(const DirectoryTable& table, bool listing) : table_(table), listing_(listing) {
-    while (mask_ + 1 < 2 * static_cast<size_t>(table.count)) mask_ = mask_ * 2 + 1;
-    slots_.assign(mask_ + 1, kNone);
-    for (uint32_t j = 0; j < table.count; ++j) {
-      uint32_t& slot = find(table.records[j].name());
-      if (slot == kNone) slot = j;
+  NameIndex(const DirectoryTable& table, bool listing) : table_(table), listing_(listing) {
+    uint32_t count = table.count;
+    byHash_.resize(count);
+    for (uint32_t j = 0; j < count; ++j) {
+      byHash_[j] = uint64_t{hashDirectoryName(table.records[j].name(), listing)} << 32 | j;
+    }
+    sortByHash();
+    alone_.assign(count, 1);
+    for (uint32_t k = 1; k < count; ++k) {
+      if (byHash_[k] >> 32 == byHash_[k - 1] >> 32) {
+        alone_[static_cast<uint32_t>(byHash_[k])] = 0;
+        alone_[static_cast<uint32_t>(byHash_[k - 1])] = 0;
+      }
     }
   }
 
-  // The index of the first record named name, or kNone.
-  uint32_t first(std::string_view name) { return find(name); }
+  // The index of the first record named name, or kNone; expected is the record to try first.
+  uint32_t first(std::string_view name, uint32_t expected) const {
+    if (expected < table_.count && alone_[expected] != 0 &&
+        equal(table_.records[expected].name(), name)) {
+      return expected;  // no other record has its name
+    }
+    uint32_t hash = hashDirectoryName(name, listing_);
+    auto at = std::lower_bound(byHash_.begin(), byHash_.end(), uint64_t{hash} << 32);
+    for (; at != byHash_.end() && *at >> 32 == hash; ++at) {
+      uint32_t j = static_cast<uint32_t>(*at);
+      if (equal(table_.records[j].name(), name)) return j;
+    }
+    return kNone;
+  }
 
   static constexpr uint32_t kNone = UINT32_MAX;
 
  private:
-  uint32_t& find(std::string_view name) {
-    for (size_t at = hashDirectoryName(name, listing_) & mask_;; at = (at + 1) & mask_) {
-      uint32_t& slot = slots_[at];
-      if (slot == kNone) return slot;
-      std::string_view other = table_.records[slot].name();
-      if (listing_ ? listedDirectoryNamesEqual(other, name) : directoryNamesEqual(other, name)) {
-        return slot;
-      }
+  bool equal(std::string_view a, std::string_view b) const {
+    return listing_ ? listedDirectoryNamesEqual(a, b) : directoryNamesEqual(a, b);
+  }
+
+  // By hash and, among equal hashes, by record: a stable radix sort on the hash's bytes of keys
+  // made in the order of the records.
+  void sortByHash() {
+    std::vector<uint64_t> spare(byHash_.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+      size_t starts[257] = {};
+      for (uint64_t key : byHash_) ++starts[(key >> shift & 0xff) + 1];
+      for (size_t b = 1; b < 257; ++b) starts[b] += starts[b - 1];
+      for (uint64_t key : byHash_) spare[starts[key >> shift & 0xff]++] = key;
+      byHash_.swap(spare);
     }
   }
 
   const DirectoryTable& table_;
   bool listing_;
-  size_t mask_ = 15;
-  std::vector<uint32_t> slots_;  // record indices, or kNone
+  std::vector<uint64_t> byHash_;  // hash << 32 | record, in order
+  std::vector<uint8_t> alone_;    // whether no other record's name has the record's hash
 };
 
 }  // namespace
 
 uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other, bool listing) {
-  FirstRecords firstOfOther(other, listing);
+  NameIndex otherNames(other, listing);
   uint32_t unmatched = 0;
+  uint32_t expected = 0;
   for (uint32_t i = 0; i < table.count; ++i) {
     DirectoryRecord& record = table.records[i];
     record.flags = static_cast<uint16_t>(record.flags & ~notFound);
-    uint32_t j = firstOfOther.first(record.name());
-    if (j != FirstRecords::kNone) {
+    uint32_t j = otherNames.first(record.name(), expected);
+    if (j != NameIndex::kNone) {
       record.matchIndex = j;
+      expected = j + 1;
     } else {
       record.flags |= notFound;
       ++unmatched;
