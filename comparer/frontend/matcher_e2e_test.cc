@@ -160,7 +160,7 @@ TEST(MatcherEndToEnd, GeneratedPairsGiveTheSameBytesBothWays) {
 // Listings in which most newer entries are the older ones in their order, as the fast matching
 // of a listing expects them, and in which that order is broken in every way: entries new, gone,
 // moved, changed, written twice, marked on either side (before a "**NEW** " too), behind leading
-// blanks, and lines that look like them but are none.
+// blanks, and lines that look like them but are none, in one listing or the same in both.
 class ListingGenerator {
  public:
   explicit ListingGenerator(unsigned seed) : random_(seed) {}
@@ -180,7 +180,11 @@ class ListingGenerator {
       for (int f = pick(0, 30); f > 0; --f) names.push_back(name());
       std::vector<std::string> entries;
       for (const std::string& n : names) entries.push_back(entry(n));
+      // Lines that are no entries, the same in both listings
+      std::vector<std::string> alike(entries.size());
+      for (std::string& line : alike) line = pick(0, 8) == 0 ? noEntry() : "";
       for (size_t f = 0; f < entries.size(); ++f) {
+        if (!alike[f].empty()) older += alike[f] + end;
         if (pick(0, 12) != 0) older += marked(entries[f], true) + end;
         if (pick(0, 25) == 0) older += "ls: cannot read x" + std::string(end);
         if (pick(0, 40) == 0) {
@@ -190,6 +194,7 @@ class ListingGenerator {
       for (size_t f = 0; f < entries.size(); ++f) {
         size_t at = f;
         if (pick(0, 10) == 0) at = static_cast<size_t>(pick(0, static_cast<int>(f)));
+        if (!alike[f].empty()) newer += alike[f] + end;
         std::string line = pick(0, 8) == 0 ? entry(names[at]) : entries[at];
         if (pick(0, 12) != 0) newer += marked(line, false) + end;
         if (pick(0, 20) == 0) newer += entry(name()) + end;
@@ -222,6 +227,12 @@ class ListingGenerator {
                        dates[pick(0, 4)] + " " + n;
     if (mode[0] == 'l') line += std::string(" -> ") + (pick(0, 1) ? "t" : "u");
     return line;
+  }
+
+  std::string noEntry() {
+    static const char* lines[] = {"ls: cannot read x", "-rw-r--r-- 1 ftp net 5 no date", "total 3",
+                                  "-rw-r--r--",        "-rw-r--r--. 1 ftp net 5 Jul 12", "  x"};
+    return lines[pick(0, 5)];
   }
 
   std::string marked(const std::string& line, bool older) {

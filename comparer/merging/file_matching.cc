@@ -206,11 +206,12 @@ struct FileMatching {
   // neither read nor its name looked up. (A line that may be markup is left to the classifier.)
   bool matchAsGuessed(std::string_view line) {
     OlderEntries& entries = context.olderEntries;
+    LineBlock& lines = context.olderLines;
+    if (line[0] == '#' || line[0] == '*') return false;
+    if (matchAsTheNextLine(line)) return true;
     // A line that names no file is never matched: the guess passes over it.
     while (guess < olderCount && entries.entry(static_cast<int32_t>(guess)).name.empty()) ++guess;
-    if (guess >= olderCount || line[0] == '#' || line[0] == '*') return false;
-    LineBlock& lines = context.olderLines;
-    if (lines.isEmpty(guess)) return false;
+    if (guess >= olderCount || lines.isEmpty(guess)) return false;
     std::string_view older = lines.text(guess);
     const ListingEntry& entry = entries.entry(static_cast<int32_t>(guess));
     if (entry.type == 0) return false;  // no entry
@@ -229,6 +230,25 @@ struct FileMatching {
     if (!entries.takeIfFirst(guess)) return false;
     context.reading.line = line;
     writeMatch(line, marksAt, ownMarks, guess, false);
+    return true;
+  }
+
+  // The commonest line of all, the very text of the older slot after the last one matched, with
+  // no marks to carry: whether or not it is an entry, it stays as it stands. An entry is then
+  // that slot's (the first unmatched of its name when all before it are taken), and a line that
+  // is no entry is written as it is and leaves the slots that are entries as they were. Neither
+  // line is read.
+  bool matchAsTheNextLine(std::string_view line) {
+    LineBlock& lines = context.olderLines;
+    if (guess >= olderCount || lines.isEmpty(guess) || line != lines.text(guess) ||
+        mayHaveMarks(line) || marksBeforeNewFileMarker(line) != 0 ||
+        !context.olderEntries.takeIfNext(guess)) {
+      return false;
+    }
+    context.reading.line = line;
+    context.newIndex.writeLine(line);
+    lines.empty(guess);
+    ++guess;
     return true;
   }
 

@@ -31,14 +31,11 @@ uint32_t load(MergeContext& context, InputFile& older, uint32_t lineCount, Loade
     if (isContinuationLine(reading.options, reading.line)) continue;
     if constexpr (kListing) {
       // The usual line, neither markup nor marked new, stays as it is: its entry is read from
-      // its copy, where the entry's views are to point.
+      // its copy, where the entry's views are to point, if matching asks for it.
       std::string_view line = reading.line;
       if (line[0] != '#' && line[0] != '*' && marksBeforeNewFileMarker(line) == 0) {
         lines.append(line);
-        if (names != nullptr) {
-          classifyListingLine(lines.text(lines.size() - 1), reading.classifier.listingMarks,
-                              context.olderEntries.added());
-        }
+        if (names != nullptr) context.olderEntries.addUnread();
         continue;
       }
       LineKind kind = classifyEntryLine(reading.classifier, reading.line, entry);

@@ -11,11 +11,13 @@ void OlderEntries::prepare(const LineBlock& lines, uint32_t olderCount, const Li
                            bool loaded) {
   if (!loaded) {
     entries_.assign(olderCount, ListingEntry{});
-    for (uint32_t j = 0; j < olderCount; ++j) {
-      std::string_view line = lines.text(j);
-      classifyEntryLine(marks, line, entries_[j]);
-    }
+    read_.assign(olderCount, 0);
   }
+  // Matching empties the slots it takes, so an entry not yet read is read from the text kept
+  // here.
+  texts_.resize(olderCount);
+  for (uint32_t j = 0; j < olderCount; ++j) texts_[j] = lines.text(j);
+  marks_ = &marks;
   lines_ = &lines;
   count_ = olderCount;
   chained_ = false;
@@ -32,8 +34,9 @@ void OlderEntries::chain() {
   std::fill(buckets_.begin(), buckets_.begin() + static_cast<std::ptrdiff_t>(bucketMask_ + 1),
             Bucket{kNone, kNone, {}, 0});
   for (uint32_t j = inOrder_; j < count_; ++j) {
-    std::string_view name = entries_[j].name;
-    if (lines.isEmpty(j) || name.empty()) continue;
+    if (lines.isEmpty(j)) continue;
+    std::string_view name = entry(static_cast<int32_t>(j)).name;
+    if (name.empty()) continue;
     uint64_t hash = hashBytes(name);
     Bucket& bucket = findBucket(name, hash);
     auto slot = static_cast<int32_t>(j);
@@ -60,8 +63,12 @@ bool OlderEntries::takeIfFirst(uint32_t j) {
   if (!chained_) {
     // The slots before j are all taken, or name nothing: j is the first unmatched slot of any
     // name.
-    while (inOrder_ < j && inOrder_ < count_ && entries_[inOrder_].name.empty()) ++inOrder_;
-    if (j != inOrder_ || j >= count_ || entries_[j].name.empty() || lines_->isEmpty(j)) {
+    while (inOrder_ < j && inOrder_ < count_ &&
+           entry(static_cast<int32_t>(inOrder_)).name.empty()) {
+      ++inOrder_;
+    }
+    if (j != inOrder_ || j >= count_ || entry(static_cast<int32_t>(j)).name.empty() ||
+        lines_->isEmpty(j)) {
       return false;
     }
     ++inOrder_;
@@ -72,6 +79,18 @@ bool OlderEntries::takeIfFirst(uint32_t j) {
   if (bucket.head != static_cast<int32_t>(j)) return false;
   bucket.head = next_[j];
   return true;
+}
+
+bool OlderEntries::takeIfNext(uint32_t j) {
+  if (chained_ || j != inOrder_ || j >= count_) return false;
+  ++inOrder_;
+  return true;
+}
+
+void OlderEntries::read(size_t j) {
+  std::string_view line = texts_[j];
+  classifyEntryLine(*marks_, line, entries_[j]);
+  read_[j] = 1;
 }
 
 // The bucket of name, or the free bucket where it would go; the table is over half free.

@@ -17,16 +17,26 @@ class OlderEntries {
   static constexpr int32_t kNone = -1;
 
   // For loading: no entries yet, then one per kept line (with an empty name for a line that is
-  // no entry), views of the line block's copies.
-  void clear() { entries_.clear(); }
-  void add(const ListingEntry& entry) { entries_.push_back(entry); }
-  // A new last entry, to be filled in.
-  ListingEntry& added() { return entries_.emplace_back(); }
+  // no entry), views of the line block's copies; or one to be read from its line when asked for.
+  void clear() {
+    entries_.clear();
+    read_.clear();
+  }
+  void add(const ListingEntry& entry) {
+    entries_.push_back(entry);
+    read_.push_back(1);
+  }
+  void addUnread() {
+    entries_.emplace_back();
+    read_.push_back(0);
+  }
   size_t size() const { return entries_.size(); }
 
   // The entries of the first olderCount lines, to be matched: those that loading added (loaded),
-  // else the entries read from the lines. Their chains are built when take() first needs them:
-  // most directories of a listing match slot after slot, in their order, with takeIfFirst().
+  // else the entries of the lines. An entry is read from its line when first asked for: most
+  // lines of a listing are matched by their text alone, with takeIfNext(). The chains are built
+  // when take() first needs them: most directories match slot after slot, in their order, with
+  // takeIfFirst().
   void prepare(const LineBlock& lines, uint32_t olderCount, const ListingMarks& marks, bool loaded);
 
   // The first unmatched slot whose entry is named name, now taken; or kNone. A slot matched
@@ -37,7 +47,17 @@ class OlderEntries {
   // the slot after those taken so far, one after the other from the first, is; after, the slot
   // knows its chain.
   bool takeIfFirst(uint32_t j);
-  const ListingEntry& entry(int32_t j) const { return entries_[static_cast<size_t>(j)]; }
+  // Whether slot j is the slot after those taken so far, one after the other from the first,
+  // before the chains are built; if so it is now taken, whatever its line is. A line that is no
+  // entry is never matched, so taking it changes nothing but where the next slot is looked for.
+  bool takeIfNext(uint32_t j);
+  const ListingEntry& entry(int32_t j) {
+    auto at = static_cast<size_t>(j);
+    if (read_[at] == 0) [[unlikely]] {
+      read(at);
+    }
+    return entries_[at];
+  }
 
  private:
   struct Bucket {
@@ -47,11 +67,15 @@ class OlderEntries {
     uint64_t hash;
   };
 
+  void read(size_t j);
   Bucket& findBucket(std::string_view name, uint64_t hash);
   // The chains of the slots not yet taken; an empty slot is left out.
   void chain();
 
   std::vector<ListingEntry> entries_;
+  std::vector<uint8_t> read_;            // per slot, whether its entry has been read
+  std::vector<std::string_view> texts_;  // per slot, its line as loaded, until its entry is read
+  const ListingMarks* marks_ = nullptr;
   std::vector<int32_t> next_;      // per slot, the next slot of the same name
   std::vector<int32_t> bucketOf_;  // per slot, its name's bucket; kNone for a slot left out
   std::vector<Bucket> buckets_;

@@ -59,5 +59,21 @@ TEST(OlderEntries, OnlyTheFirstUnmatchedSlotOfAName) {
   EXPECT_FALSE(older.entries.takeIfFirst(2));
 }
 
+// The next slot is taken by its text alone, entry or not, and only before the chains: after
+// them a slot is found by its name.
+TEST(OlderEntries, TheNextSlotTakenWhateverItHolds) {
+  OlderLines older({"", "a", "b", "a"});
+  EXPECT_FALSE(older.entries.takeIfNext(1));
+  EXPECT_TRUE(older.entries.takeIfNext(0));  // "total 12"
+  older.match(0);
+  EXPECT_TRUE(older.entries.takeIfNext(1));
+  older.match(1);
+  EXPECT_EQ(older.entries.entry(1).name, "a");  // read, unread till now, from its line as loaded
+  EXPECT_TRUE(older.entries.takeIfFirst(2));
+  older.match(2);
+  EXPECT_EQ(older.entries.take("a"), 3);
+  EXPECT_FALSE(older.entries.takeIfNext(3));
+}
+
 }  // namespace
 }  // namespace korven

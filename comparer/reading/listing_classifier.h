@@ -53,6 +53,15 @@ inline bool mayBeMarkupOrHeader(std::string_view line) {
   return line.empty() || line[0] == '#' || line[0] == '*' || line.back() == ':';
 }
 
+// Whether a line, were it an entry, could have marks before its mode: a first token that ends
+// by the line's eleventh character, or by its twelfth after one of "+.@", is too short to hold
+// marks and ten mode characters.
+inline bool mayHaveMarks(std::string_view line) {
+  if (line.size() > 10 && isTokenDelimiter(line[10])) return false;
+  bool suffix = line.size() > 11 && (line[10] == '+' || line[10] == '.' || line[10] == '@');
+  return !(suffix && isTokenDelimiter(line[11]));
+}
+
 // What a line of a listing is: a comment directive, a new-directory marker, a FileLine (an
 // entry, "**NEW** " in front or not; entry holds its parts), a DirectoryHeader (entry.name is the
 // directory's name, the line up to its last ":"), or Blank for every other line. The whole line
