@@ -94,17 +94,57 @@ inline size_t marksBeforeNewFileMarker(std::string_view line) {
 // The line with the marker that its marks stand before moved to its front, in text.
 std::string_view markerFirst(std::string& text, std::string_view line, size_t marks);
 
+// Whether the second token of a line is a lone ":", as far as the line's first 32 bytes tell
+// (its first 16 when it is shorter): 1 or 0, or -1 when the first token, or a gap before or
+// after it, runs past them. The line has at least 16 characters.
+inline int secondTokenIsLoneColon(std::string_view line) {
+  const char* text = line.data();
+  unsigned window = line.size() >= 32 ? 32 : 16;
+  uint32_t delimiters = delimitersIn16(text);
+  if (window == 32) delimiters |= uint32_t{delimitersIn16(text + 16)} << 16;
+  uint32_t inWindow = window == 32 ? ~uint32_t{0} : 0xffffu;
+  uint32_t firstBytes = ~delimiters & inWindow;
+  if (firstBytes == 0) return -1;
+  unsigned firstStart = static_cast<unsigned>(__builtin_ctz(firstBytes));
+  uint32_t ends = delimiters & inWindow & (~uint32_t{0} << firstStart);
+  if (ends == 0) return -1;
+  unsigned firstEnd = static_cast<unsigned>(__builtin_ctz(ends));
+  uint32_t others = ~delimiters & inWindow & (~uint32_t{0} << firstEnd);
+  if (others == 0) return -1;
+  unsigned second = static_cast<unsigned>(__builtin_ctz(others));
+  if (second + 1 >= window) return -1;
+  return text[second] == ':' && (delimiters >> (second + 1) & 1u) != 0 ? 1 : 0;
+}
+
+// Whether text holds "AREA:" in any case: each ":" is looked at with the four bytes before it
+// (the case bit set makes capitals of a letter small, and of no other byte those letters).
+inline bool holdsAreaWord(std::string_view text) {
+  constexpr uint32_t kArea = 'a' | 'r' << 8 | 'e' << 16 | uint32_t{'a'} << 24;
+  const char* start = text.data();
+  const char* end = start + text.size();
+  const char* at = static_cast<const char*>(std::memchr(start, ':', text.size()));
+  for (; at != nullptr;
+       at = static_cast<const char*>(std::memchr(at + 1, ':', static_cast<size_t>(end - at - 1)))) {
+    if (at - start < 4) continue;
+    uint32_t word;
+    std::memcpy(&word, at - 4, sizeof word);
+    if ((word | 0x20202020u) == kArea) return true;
+  }
+  return false;
+}
+
 // The usual plain line of 16 characters or more, with no '*' among its first 11, told from its
 // first 16 bytes without the format's routine: a line that begins with neither '#' nor '*' is no
 // directive and carries no marker, and where the format can take it for no header it is named by
 // its first token. So it is where the caller knows that its plain lines hold no keyword (under a
 // fixed format); under the keyword format where the first "." or "/" stands among the 16 bytes
 // with no "D" before it where a "DIRECTORY" could begin and end before it; under the colon form
-// where it holds no ":" or its second token, seen in the 16 bytes, is no lone ":"; under the area
-// format where it holds no ":"; and under a format file where its first character cannot begin
-// the prefix. A first token that begins the line and ends within the 16 bytes is copied from
-// them. False, with nothing done, for any other line, which the classifier then decides; always
-// false under the plain scans, the reference.
+// where its second token, seen in the first 32 bytes, is no lone ":" or, unseen, it holds no ":";
+// under the area format where it holds no "AREA:"; and under a format file where its first
+// character cannot begin the prefix. A first token that begins the line and ends within the 16
+// bytes is copied from them; a line that begins with blanks is told only where file lines'
+// names are not wanted, and when its first 16 bytes hold a token. False, with nothing done, for any
+// other line, which the classifier then decides; always false under the plain scans, the reference.
 __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifier& classifier,
                                                              std::string_view line, Name& name,
                                                              LineHints hints, LineKind& kind) {
@@ -114,7 +154,11 @@ __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifie
                                      1u << static_cast<unsigned>(HeaderFormat::UserPattern);
   constexpr unsigned kKeywordLength = 9;  // "DIRECTORY"
   const char* text = line.data();
-  if (line[0] == '#' || isTokenDelimiter(line[0]) || classifier.scan.plain()) return false;
+  // A line that begins with blanks is told only where its name is not wanted.
+  bool blankFirst = isTokenDelimiter(line[0]);
+  if (line[0] == '#' || (blankFirst && !hints.plainFileNamesUnused) || classifier.scan.plain()) {
+    return false;
+  }
   HeaderFormat format = classifier.active;
   if (hints.plainLinesHoldNoKeyword && (kFixedFormats >> static_cast<unsigned>(format) & 1u) != 0) {
     // Named by the first token, whatever the format.
@@ -128,21 +172,12 @@ __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifie
       return false;
     }
   } else if (format == HeaderFormat::ColonForm) {
-    if (std::memchr(text, ':', ruledPart(line).size()) != nullptr) {
-      // The first token ends at the first delimiter, the second begins at the next other byte; a
-      // lone ":" there, with the byte after it in the 16, makes a header.
-      unsigned delimiters = delimitersIn16(text);
-      if (delimiters == 0) return false;
-      unsigned firstEnd = static_cast<unsigned>(__builtin_ctz(delimiters));
-      unsigned others = ~delimiters & (0xffffu << firstEnd);
-      if (others == 0) return false;
-      unsigned second = static_cast<unsigned>(__builtin_ctz(others));
-      if (second >= 15 || (text[second] == ':' && (delimiters >> (second + 1) & 1u) != 0)) {
-        return false;
-      }
+    int lone = secondTokenIsLoneColon(line);
+    if (lone > 0 || (lone < 0 && std::memchr(text, ':', ruledPart(line).size()) != nullptr)) {
+      return false;
     }
   } else if (format == HeaderFormat::AreaKeyword) {
-    if (std::memchr(text, ':', ruledPart(line).size()) != nullptr) return false;
+    if (holdsAreaWord(ruledPart(line))) return false;
   } else if (format == HeaderFormat::UserPattern) {
     if (classifier.pattern.prefixLength <= 0 ||
         toUpperAscii(text[0]) == toUpperAscii(classifier.pattern.prefixText[0])) {
@@ -152,6 +187,8 @@ __attribute__((always_inline)) inline bool classifyUsualLine(const LineClassifie
     return false;
   }
   if (hints.plainFileNamesUnused) {
+    // A token among the first 16 bytes makes a file line; a line of blanks there is left over.
+    if (blankFirst && delimitersIn16(text) == 0xffffu) return false;
     name.clear();
     kind = FileLine;
     return true;

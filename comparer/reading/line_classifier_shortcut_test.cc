@@ -146,7 +146,9 @@ std::string generateFileLine(std::mt19937& random) {
                                        "pub/area",      "AREA:",
                                        "Files",         "abcdefghijklmnopqrstu",
                                        "Files in /pub", "fILES IN "};
-  static const char* const kAfters[] = {" ", "  ", "\t", "\f", "\r", " : ", ":", ""};
+  static const char* const kAfters[] = {" ",           "  ",          "\t",   "\f",
+                                        "\r",          " : ",         ":",    "",
+                                        "         : ", "\t\t\t\t:\t", "    ", "        "};
   static const char* const kRests[] = {"12345  01-02-93  tools", "prints the DIRECTORY tree",
                                        "AREA: 3 (bulletin board)", "sorted Directory of the disk",
                                        "in /pub/directory too"};
