@@ -1,6 +1,7 @@
 // The line reader on any bytes, both ways of reading: whole lines hold no line feed and no
 // carriage return, pieces never exceed their capacity, and the lines put together again, NUL
-// bytes and all, are the input up to its first Ctrl-Z. Positions only grow.
+// bytes and all, are the input up to its first Ctrl-Z. Positions only grow. The file is read in
+// short pieces, as the reader's buffer takes a large file.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t capacity = 2 + data[0] % 140;
   korven::MemoryDisk disk;
   disk.files["in"].assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Short reads, so that buffer after buffer the line scan is chosen by the lines before.
+  disk.readSize = 200 + size % 7 * 150;
   std::string expected;
   for (char c : disk.files["in"]) {
     if (c == 26) break;

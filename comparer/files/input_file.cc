@@ -109,6 +109,13 @@ void InputFile::close() {
 
 bool InputFile::refill() {
   if (atEnd_ || error_ || handle_ < 0) return false;
+  // Lines past 60 bytes on the mean mostly pass 64.
+  constexpr size_t kFarMean = 60;
+  if (usualLines_ != 0) {
+    bool far = end_ > usualLines_ * kFarMean;
+    findUsualLineSpecial_ = far ? findFarLineSpecial_ : findLineSpecial_;
+    usualLines_ = 0;
+  }
   bufferStart_ += static_cast<int64_t>(end_);
   cursor_ = end_ = 0;
   ssize_t got = disk_.read(handle_, buffer_, readSize_);

@@ -18,7 +18,10 @@ class InputFile {
  public:
   // Lines are found with the run's scan.
   InputFile(Disk& disk, const WideScan& scan)
-      : disk_(disk), findLineSpecial_(scan.findLineSpecial) {}
+      : disk_(disk),
+        findLineSpecial_(scan.findLineSpecial),
+        findFarLineSpecial_(scan.findFarLineSpecial),
+        findUsualLineSpecial_(scan.findLineSpecial) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() { close(); }
@@ -97,7 +100,7 @@ class InputFile {
   bool takeUsualLine(std::string_view& line) {
     const char* from = buffer_ + cursor_;
     const char* limit = buffer_ + end_;
-    const char* stop = findLineSpecial_(from, limit);
+    const char* stop = findUsualLineSpecial_(from, limit);
     size_t ended = 0;  // the bytes of the line end
     if (stop != limit && *stop == '\n') {
       ended = 1;
@@ -107,6 +110,7 @@ class InputFile {
     if (ended == 0) return false;
     line = std::string_view(from, static_cast<size_t>(stop - from));
     cursor_ = static_cast<size_t>(stop - buffer_) + ended;
+    ++usualLines_;
     return true;
   }
   bool readOtherLine(std::string_view& line);
@@ -114,6 +118,11 @@ class InputFile {
 
   Disk& disk_;
   const char* (*findLineSpecial_)(const char* at, const char* limit);
+  // The usual lines of a buffer are looked for with the scan that suits the mean length of
+  // those of the buffer before (see refill()).
+  const char* (*findFarLineSpecial_)(const char* at, const char* limit);
+  const char* (*findUsualLineSpecial_)(const char* at, const char* limit);
+  size_t usualLines_ = 0;  // handed out from the buffer
   int handle_ = -1;
   bool owned_ = false;
   int source_ = -1;  // a compressed index, while handle_ reads its copy

@@ -68,6 +68,30 @@ TEST(InputFile, ReadsLinesWhole) {
   }
 }
 
+// Runs of long lines and of short ones, so that buffer after buffer the usual lines are looked
+// for with the scan for long lines and with the one for short lines, line ends at every place
+// of the 128 bytes the first looks at.
+TEST(InputFile, LinesOfEveryLengthWhateverTheScanBefore) {
+  std::string file;
+  std::vector<std::string> lines;
+  for (int run = 0; run < 6; ++run) {
+    for (size_t i = 0; i < 300; ++i) {
+      size_t length = run % 2 == 0 ? 60 + (i * 37) % 140 : (i * 7) % 40;
+      lines.emplace_back(length, static_cast<char>('a' + i % 26));
+      file += lines.back() + (i % 3 == 0 ? "\r\n" : "\n");
+    }
+  }
+  for (size_t readSize : {size_t{4096}, size_t{65536}}) {
+    SCOPED_TRACE(readSize);
+    auto disk = std::make_unique<MemoryDisk>();
+    disk->files["in"] = file;
+    disk->readSize = readSize;
+    auto input = std::make_unique<InputFile>(*disk, widestScan());
+    ASSERT_TRUE(input->open("in"));
+    EXPECT_EQ(wholeLines(*input), lines);
+  }
+}
+
 // The position after each line is the byte offset of the next one, carriage returns counted.
 TEST(InputFile, PositionsAreByteOffsets) {
   auto disk = std::make_unique<MemoryDisk>();

@@ -207,6 +207,31 @@ __attribute__((target("avx2"))) const char* findLineSpecial(const char* at, cons
   return sse2::findLineSpecial(at, limit);
 }
 
+__attribute__((target("avx2"))) inline uint64_t specialBits64(const LineSpecialBytes& table,
+                                                              const char* at) {
+  return uint64_t{bitsOf(lineSpecials(table, at))} |
+         uint64_t{bitsOf(lineSpecials(table, at + kWidth))} << 32;
+}
+
+// 128 bytes a step, the line end's place picked from the two halves' masks by a conditional move;
+// what is left, as findLineSpecial.
+__attribute__((target("avx2,bmi"))) const char* findFarLineSpecial(const char* at,
+                                                                   const char* limit) {
+  const LineSpecialBytes* table = &kLineSpecialBytes;
+  asm("" : "+r"(table));
+  while (limit - at >= 4 * static_cast<ptrdiff_t>(kWidth)) {
+    uint64_t low = specialBits64(*table, at);
+    uint64_t high = specialBits64(*table, at + 2 * kWidth);
+    if ((low | high) != 0) {
+      uint64_t inLow = _tzcnt_u64(low);
+      uint64_t inHigh = 64 + _tzcnt_u64(high);
+      return at + (low != 0 ? inLow : inHigh);
+    }
+    at += 4 * kWidth;
+  }
+  return findLineSpecial(at, limit);
+}
+
 // As sse2::findInLong with blocks of 32, but the candidates are the places that hold the word's
 // first and last characters, which fewer places of a text hold than its first two; length is at
 // least 32 more than the word's length.
@@ -266,13 +291,15 @@ bool hasAvx2() {
 WideScan scanOfWidth(ScanWidth width) {
 #if defined(__SSE2__)
   if (width == ScanWidth::Avx2 && hasAvx2()) {
-    return {ScanWidth::Avx2, avx2::findLineSpecial, avx2::findIgnoringCase};
+    return {ScanWidth::Avx2, avx2::findLineSpecial, avx2::findFarLineSpecial,
+            avx2::findIgnoringCase};
   }
   if (width != ScanWidth::Plain) {
-    return {ScanWidth::Sse2, sse2::findLineSpecial, sse2::findIgnoringCase};
+    return {ScanWidth::Sse2, sse2::findLineSpecial, sse2::findLineSpecial, sse2::findIgnoringCase};
   }
 #endif
-  return {ScanWidth::Plain, plain::findLineSpecial, plain::findIgnoringCase};
+  return {ScanWidth::Plain, plain::findLineSpecial, plain::findLineSpecial,
+          plain::findIgnoringCase};
 }
 
 WideScan widestScan() {

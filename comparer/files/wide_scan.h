@@ -28,6 +28,10 @@ struct WideScan {
   ScanWidth width;
   // The first line feed, carriage return or Ctrl-Z from at to limit, or limit.
   const char* (*findLineSpecial)(const char* at, const char* limit);
+  // The same, for lines that mostly run past 64 bytes: 128 are looked at a step, with no branch
+  // on which half holds the line end (one that lines of lengths on both sides would miss half
+  // the time), at twice the work for a short line.
+  const char* (*findFarLineSpecial)(const char* at, const char* limit);
   // The first place of the length bytes at text that holds upperWord (at least two characters,
   // in capitals), ignoring the case of a to z; or kNotFound.
   size_t (*findIgnoringCase)(const char* text, size_t length, const char* upperWord,

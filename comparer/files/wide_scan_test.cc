@@ -124,9 +124,9 @@ TEST_P(EveryWidth, FindsAWordAsByteByByte) {
   });
 }
 
-// A line end or Ctrl-Z at every place of texts of every length, or none.
+// A line end or Ctrl-Z at every place of texts of every length, or none, for both line scans.
 TEST_P(EveryWidth, LineSpecialsAtEveryPlace) {
-  for (size_t length = 0; length < 200; ++length) {
+  for (size_t length = 0; length < 300; ++length) {
     for (size_t place = 0; place <= length; ++place) {
       for (char special : {'\n', '\r', '\x1a'}) {
         std::string text(length, 'x');
@@ -134,6 +134,8 @@ TEST_P(EveryWidth, LineSpecialsAtEveryPlace) {
         if (place + 3 < length) text[place + 3] = '\n';
         const char* begin = text.data();
         ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + place)
+            << length << " " << place;
+        ASSERT_EQ(scan.findFarLineSpecial(begin, begin + length), begin + place)
             << length << " " << place;
       }
     }
@@ -143,7 +145,7 @@ TEST_P(EveryWidth, LineSpecialsAtEveryPlace) {
 // Every byte value before and after the place, so that no byte but the three is taken for one:
 // each block of a wide scan tells them by folding the bytes.
 TEST_P(EveryWidth, LineSpecialsAmongEveryByte) {
-  for (size_t length : {1, 15, 31, 33, 63, 64, 65, 100, 129}) {
+  for (size_t length : {1, 15, 31, 33, 63, 64, 65, 100, 127, 128, 129, 200, 257}) {
     for (int filler = 0; filler < 256; ++filler) {
       char c = static_cast<char>(filler);
       if (c == '\n' || c == '\r' || c == '\x1a') continue;
@@ -151,8 +153,12 @@ TEST_P(EveryWidth, LineSpecialsAmongEveryByte) {
       const char* begin = text.data();
       ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + length)
           << length << " " << filler;
+      ASSERT_EQ(scan.findFarLineSpecial(begin, begin + length), begin + length)
+          << length << " " << filler;
       text[length / 2] = '\r';
       ASSERT_EQ(scan.findLineSpecial(begin, begin + length), begin + length / 2)
+          << length << " " << filler;
+      ASSERT_EQ(scan.findFarLineSpecial(begin, begin + length), begin + length / 2)
           << length << " " << filler;
     }
   }
