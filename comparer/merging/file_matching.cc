@@ -203,11 +203,12 @@ struct FileMatching {
   // without the older one's marks: such a line, the text of the older slot after the last one
   // matched, is that entry, the same but for its marks, and so unchanged; when that slot is also
   // the first unmatched one of its name, it is the slot the name would find. Then the line is
-  // neither read nor its name looked up. (A line that may be markup is left to the classifier.)
+  // neither read nor its name looked up. (A line that may be markup, or holds marks before a
+  // marker, is left to the classifier.)
   bool matchAsGuessed(std::string_view line) {
     OlderEntries& entries = context.olderEntries;
     LineBlock& lines = context.olderLines;
-    if (line[0] == '#' || line[0] == '*') return false;
+    if (line[0] == '#' || line[0] == '*' || marksBeforeNewFileMarker(line) != 0) return false;
     if (matchAsTheNextLine(line)) return true;
     // A line that names no file is never matched: the guess passes over it.
     while (guess < olderCount && entries.entry(static_cast<int32_t>(guess)).name.empty()) ++guess;
@@ -226,23 +227,21 @@ struct FileMatching {
       }
       ownMarks = 0;
     }
-    if (marksBeforeNewFileMarker(line) != 0) return false;
     if (!entries.takeIfFirst(guess)) return false;
     context.reading.line = line;
     writeMatch(line, marksAt, ownMarks, guess, false);
     return true;
   }
 
-  // The commonest line of all, the very text of the older slot after the last one matched, with
-  // no marks to carry: whether or not it is an entry, it stays as it stands. An entry is then
-  // that slot's (the first unmatched of its name when all before it are taken), and a line that
-  // is no entry is written as it is and leaves the slots that are entries as they were. Neither
-  // line is read.
+  // For a line that is no markup and holds no marks before a marker, the commonest line of all:
+  // the very text of the older slot after the last one matched, with no marks to carry: whether or
+  // not it is an entry, it stays as it stands. An entry is then that slot's (the first unmatched of
+  // its name when all before it are taken), and a line that is no entry is written as it is and
+  // leaves the slots that are entries as they were. Neither line is read.
   bool matchAsTheNextLine(std::string_view line) {
     LineBlock& lines = context.olderLines;
     if (guess >= olderCount || lines.isEmpty(guess) || line != lines.text(guess) ||
-        mayHaveMarks(line) || marksBeforeNewFileMarker(line) != 0 ||
-        !context.olderEntries.takeIfNext(guess)) {
+        mayHaveMarks(line) || !context.olderEntries.takeIfNext(guess)) {
       return false;
     }
     context.reading.line = line;

@@ -29,10 +29,6 @@ struct ByteSet {
 constexpr ByteSet isType("-bcdlpsDCMnPw?");
 constexpr ByteSet isPermission("-rwxsStTlL?");
 
-bool isModeSuffix(char c) {
-  return c == '+' || c == '.' || c == '@';
-}
-
 // The tokens of a line, one byte at a time: the reference the fast reader is held against.
 class Fields {
  public:
@@ -209,6 +205,24 @@ bool readMode(const Token& first, const ListingMarks& marks, ListingEntry& entry
   return true;
 }
 
+// ls writes one blank after the date; the name is the rest of the line, up to a link's first
+// " -> ". False when nothing is left for a name.
+bool readNameAfterDate(const Token& dateEnd, const char* end, ListingEntry& entry) {
+  const char* nameStart = dateEnd.text + dateEnd.length + 1;
+  if (nameStart >= end) return false;
+  std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
+  entry.target = {};
+  if (entry.type == 'l') {
+    if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
+      entry.target = name.substr(arrow + kLinkArrow.size());
+      name = name.substr(0, arrow);
+    }
+  }
+  if (name.empty()) return false;
+  entry.name = name;
+  return true;
+}
+
 }  // namespace
 
 ListingMarks::ListingMarks(const char* set) {
@@ -248,19 +262,7 @@ bool readListingEntryPlainly(std::string_view text, const ListingMarks& marks,
     sizeStart = beforeSize.text;
   }
   entry.size = {sizeStart, static_cast<size_t>(size.text + size.length - sizeStart)};
-  // ls writes one blank after the date; the name is the rest of the line.
-  const char* nameStart = last.text + last.length + 1;
-  if (nameStart >= end) return false;
-  std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
-  if (entry.type == 'l') {
-    if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
-      entry.target = name.substr(arrow + kLinkArrow.size());
-      name = name.substr(0, arrow);
-    }
-  }
-  if (name.empty()) return false;
-  entry.name = name;
-  return true;
+  return readNameAfterDate(last, end, entry);
 }
 
 namespace {
@@ -505,20 +507,7 @@ bool readListingEntry(std::string_view text, const ListingMarks& marks, ListingE
     sizeStart = tokens[at - 2].text;
   }
   entry.size = {sizeStart, static_cast<size_t>(size.text + size.length - sizeStart)};
-  const Token& lastField = tokens[last];
-  const char* nameStart = lastField.text + lastField.length + 1;
-  if (nameStart >= end) return false;
-  std::string_view name(nameStart, static_cast<size_t>(end - nameStart));
-  entry.target = {};
-  if (entry.type == 'l') {
-    if (size_t arrow = name.find(kLinkArrow); arrow != std::string_view::npos) {
-      entry.target = name.substr(arrow + kLinkArrow.size());
-      name = name.substr(0, arrow);
-    }
-  }
-  if (name.empty()) return false;
-  entry.name = name;
-  return true;
+  return readNameAfterDate(tokens[last], end, entry);
 }
 
 LineKind classifyListingLine(std::string_view line, const ListingMarks& marks,

@@ -53,13 +53,18 @@ inline bool mayBeMarkupOrHeader(std::string_view line) {
   return line.empty() || line[0] == '#' || line[0] == '*' || line.back() == ':';
 }
 
+// One of the characters ls may write after the ten of a mode: "+" (an ACL), "." (a security
+// context) or "@" (extended attributes).
+inline bool isModeSuffix(char c) {
+  return c == '+' || c == '.' || c == '@';
+}
+
 // Whether a line, were it an entry, could have marks before its mode: a first token that ends
-// by the line's eleventh character, or by its twelfth after one of "+.@", is too short to hold
+// by the line's eleventh character, or by its twelfth after a mode suffix, is too short to hold
 // marks and ten mode characters.
 inline bool mayHaveMarks(std::string_view line) {
   if (line.size() > 10 && isTokenDelimiter(line[10])) return false;
-  bool suffix = line.size() > 11 && (line[10] == '+' || line[10] == '.' || line[10] == '@');
-  return !(suffix && isTokenDelimiter(line[11]));
+  return !(line.size() > 11 && isModeSuffix(line[10]) && isTokenDelimiter(line[11]));
 }
 
 // What a line of a listing is: a comment directive, a new-directory marker, a FileLine (an
