@@ -40,15 +40,15 @@ uint32_t hashDirectoryName(std::string_view name, bool listing) {
 // of directories cost most of the time.
 class NameIndex {
  public:
-  NameIndex(const DirectoryTable& table, bool listing) : table_(table), listing_(listing) {
-    uint32_t count = table.count;
-    byHash_.resize(count);
-    for (uint32_t j = 0; j < count; ++j) {
-      byHash_[j] = uint64_t{hashDirectoryName(table.records[j].name(), listing)} << 32 | j;
+  NameIndex(const DirectoryTable& table, bool listing)
+      : count_(table.count), names_(table.names), listing_(listing) {
+    byHash_.resize(count_);
+    for (uint32_t j = 0; j < count_; ++j) {
+      byHash_[j] = uint64_t{hashDirectoryName(names_(j), listing)} << 32 | j;
     }
     sortByHash();
-    alone_.assign(count, 1);
-    for (uint32_t k = 1; k < count; ++k) {
+    alone_.assign(count_, 1);
+    for (uint32_t k = 1; k < count_; ++k) {
       if (byHash_[k] >> 32 == byHash_[k - 1] >> 32) {
         alone_[static_cast<uint32_t>(byHash_[k])] = 0;
         alone_[static_cast<uint32_t>(byHash_[k - 1])] = 0;
@@ -57,16 +57,15 @@ class NameIndex {
   }
 
   // The index of the first record named name, or kNone; expected is the record to try first.
-  uint32_t first(std::string_view name, uint32_t expected) const {
-    if (expected < table_.count && alone_[expected] != 0 &&
-        equal(table_.records[expected].name(), name)) {
+  uint32_t first(std::string_view name, uint32_t expected) {
+    if (expected < count_ && alone_[expected] != 0 && equal(names_(expected), name)) {
       return expected;  // no other record has its name
     }
     uint32_t hash = hashDirectoryName(name, listing_);
     auto at = std::lower_bound(byHash_.begin(), byHash_.end(), uint64_t{hash} << 32);
     for (; at != byHash_.end() && *at >> 32 == hash; ++at) {
       uint32_t j = static_cast<uint32_t>(*at);
-      if (equal(table_.records[j].name(), name)) return j;
+      if (equal(names_(j), name)) return j;
     }
     return kNone;
   }
@@ -91,7 +90,8 @@ class NameIndex {
     }
   }
 
-  const DirectoryTable& table_;
+  uint32_t count_;
+  NameReader names_;
   bool listing_;
   std::vector<uint64_t> byHash_;  // hash << 32 | record, in order
   std::vector<uint8_t> alone_;    // whether no other record's name has the record's hash
@@ -101,12 +101,13 @@ class NameIndex {
 
 uint32_t compareDirectoryLists(DirectoryTable& table, const DirectoryTable& other, bool listing) {
   NameIndex otherNames(other, listing);
+  NameReader names(table.names);
   uint32_t unmatched = 0;
   uint32_t expected = 0;
   for (uint32_t i = 0; i < table.count; ++i) {
     DirectoryRecord& record = table.records[i];
     record.flags = static_cast<uint16_t>(record.flags & ~notFound);
-    uint32_t j = otherNames.first(record.name(), expected);
+    uint32_t j = otherNames.first(names(i), expected);
     if (j != NameIndex::kNone) {
       record.matchIndex = j;
       expected = j + 1;
@@ -125,6 +126,7 @@ void writeDeletedDirectories(MergeContext& context) {
   uint32_t& deleted = context.counters.deletedDirectories;
   deleted = 0;
   const DirectoryTable& older = context.olderTable;
+  NameReader names(older.names);
   for (uint32_t i = 0; i < older.count; ++i) {
     const DirectoryRecord& record = older.records[i];
     if ((record.flags & notFound) == 0) continue;
@@ -137,10 +139,10 @@ void writeDeletedDirectories(MergeContext& context) {
     }
     if (intoIndex) {
       index.write("  ");
-      index.writeLine(record.name());
+      index.writeLine(names(i));
     }
     log.write("  ");
-    log.writeLine(record.name());
+    log.writeLine(names(i));
     ++deleted;
   }
   if (deleted == 0) return;

@@ -16,9 +16,10 @@ namespace {
 void setNames(DirectoryTable& table, const std::vector<std::string>& names) {
   table.count = static_cast<uint32_t>(names.size());
   table.records.reach(names.size());
+  table.names.clear();
   for (size_t i = 0; i < names.size(); ++i) {
     table.records[i] = DirectoryRecord{};
-    table.setName(static_cast<uint32_t>(i), names[i]);
+    table.names.append(names[i]);
   }
 }
 

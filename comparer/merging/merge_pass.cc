@@ -39,7 +39,6 @@ void writeNewDirectory(MergeContext& context, InputFile& newer, const DirectoryR
 
 void writeMatchedDirectory(MergeContext& context, InputFile& older, InputFile& newer,
                            const DirectoryRecord& record) {
-  context.currentDirectoryName = record.name();
   copyHeaderBlock(context.newIndex, newer, record.headerLength);
   const DirectoryRecord& counterpart = context.olderTable.records[record.matchIndex];
   older.clearState();
@@ -71,9 +70,11 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
   int keptColumn = console.column();
   context.counters.newDirectories = 0;
   const DirectoryTable& table = context.newerTable;
+  NameReader names(table.names);
   for (uint32_t i = 0; i < table.count; ++i) {
     const DirectoryRecord& record = table.records[i];
-    console.showProgress(keptColumn, record.name());
+    context.currentDirectoryName = names(i);
+    console.showProgress(keptColumn, context.currentDirectoryName);
     // An earlier directory may have been copied up to the end of the file.
     newer.clearState();
     newer.seek(record.headerPosition);
@@ -83,6 +84,7 @@ int mergeIndexes(MergeContext& context, InputFile& older, InputFile& newer) {
       writeMatchedDirectory(context, older, newer, record);
     }
   }
+  context.currentDirectoryName = {};  // it was the reader's
   console.moveToColumn(keptColumn);
   console.clearToEndOfRow();
   return 0;

@@ -28,7 +28,7 @@ struct ReadPass {
   // Starts record i, of a directory whose header line, at position, was just classified.
   bool beginDirectory(uint32_t i, int64_t position) {
     DirectoryRecord& record = table.clearedRecord(i);
-    table.setName(i, context.name);
+    table.names.append(context.name);
     record.headerPosition = position;
     current = &record;
     headerOpen = true;
@@ -67,7 +67,7 @@ struct ReadPass {
   // Without --no-limits a directory holds at most 500 lines.
   int checkLineCount() {
     if (!limited || lineCount <= kMaxDirectoryLines) return 0;
-    return context.errorAt(TooManyLines, current->headerPosition, current->name());
+    return context.errorAt(TooManyLines, current->headerPosition, table.names.last());
   }
 
   // A header or marker line outside a comment block ends the current directory.
@@ -138,11 +138,11 @@ struct ReadPass {
     LineKind kind = context.classify();
     bool marker = kind == NewDirectoryMarker;
     DirectoryRecord& record = table.clearedRecord(0);
-    table.setName(0, ".");
+    table.names.append(".");
     record.headerPosition = marker ? input.position() : position;
     record.flags = noHeaderLine;
     current = &record;
-    context.screen.showProgress(keptColumn, record.name());
+    context.screen.showProgress(keptColumn, table.names.last());
     return marker ? 0 : onLine(kind, position);
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comparer/files/input_file.h"
+#include "comparer/reading/directory_names.h"
 #include "comparer/reading/markup.h"
 #include "comparer/reading/reading_context.h"
 
@@ -65,17 +66,14 @@ class TextArena {
   size_t used_ = 0;   // of it
 };
 
-// Laid out to take 40 bytes: a listing's table can hold hundreds of thousands.
+// Laid out to take 32 bytes: a listing's table can hold hundreds of thousands. Its name, as the
+// classifier delivered it, is the table's name of the same index.
 struct DirectoryRecord {
   int64_t headerPosition = 0;  // byte offset of the header line
   uint64_t headerLength = 0;   // bytes from the header line to the first line of the lines part
-  const char* nameText = "";   // the name as the classifier delivered it, in the table's names
-  uint32_t nameLength = 0;
-  uint32_t matchIndex = 0;  // in the other table, while notFound is clear
+  uint32_t matchIndex = 0;     // in the other table, while notFound is clear
   uint32_t lineCount = 0;
   uint16_t flags = 0;
-
-  std::string_view name() const { return {nameText, nameLength}; }
 };
 
 // A table's records, in blocks that never move: the storage grows a block at a time, with no
@@ -97,23 +95,18 @@ class DirectoryRecords {
   std::vector<std::unique_ptr<DirectoryRecord[]>> blocks_;
 };
 
-// The records in use are the first count; the storage grows as the read pass needs it.
+// The records in use are the first count, named in order; the storage grows as the read pass
+// needs it.
 struct DirectoryTable {
   DirectoryRecords records;
   uint32_t count = 0;
-  TextArena names;  // of the records
+  DirectoryNames names;  // of the records, one for each that has begun
 
   DirectoryTable() { records.reach(0); }
   // Record i, cleared, the table grown to hold it.
   DirectoryRecord& clearedRecord(uint32_t i) {
     records.reach(i);
     return records[i] = DirectoryRecord{};
-  }
-  // Record i is named name, a copy of it.
-  void setName(uint32_t i, std::string_view name) {
-    std::string_view kept = names.keep(name);
-    records[i].nameText = kept.data();
-    records[i].nameLength = static_cast<uint32_t>(kept.size());
   }
 };
 

@@ -42,9 +42,11 @@ TEST_P(ReadPass, RecordsOfEachDirectory) {
   EXPECT_EQ(readDirectoryTable(fixture.reading, input, table), c.status);
   if (c.status != 0) return;
   ASSERT_EQ(table.count, c.records.size());
-  for (size_t i = 0; i < c.records.size(); ++i) {
+  ASSERT_EQ(table.names.size(), c.records.size());
+  NameReader names(table.names);
+  for (uint32_t i = 0; i < c.records.size(); ++i) {
     const DirectoryRecord& record = table.records[i];
-    EXPECT_EQ(record.name(), c.records[i].name) << i;
+    EXPECT_EQ(names(i), c.records[i].name) << i;
     EXPECT_EQ(record.headerPosition, c.records[i].headerPosition) << i;
     EXPECT_EQ(record.headerLength, c.records[i].headerLength) << i;
     EXPECT_EQ(record.lineCount, c.records[i].lineCount) << i;
