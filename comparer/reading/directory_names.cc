@@ -1,6 +1,7 @@
 #include "comparer/reading/directory_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korven {
@@ -21,6 +22,7 @@ char* putLength(char* at, size_t length) {
 }
 
 size_t getLength(const char*& at) {
+  if (static_cast<unsigned char>(*at) < 0x80) return static_cast<unsigned char>(*at++);
   size_t length = 0;
   for (int shift = 0;; shift += 7) {
     auto byte = static_cast<unsigned char>(*at++);
@@ -29,9 +31,21 @@ size_t getLength(const char*& at) {
   }
 }
 
+// Eight bytes a step: names of a listing share about a hundred.
 size_t sharedFront(std::string_view a, std::string_view b) {
-  const char* end = a.data() + std::min(a.size(), b.size());
-  return static_cast<size_t>(std::mismatch(a.data(), end, b.data()).first - a.data());
+  size_t length = std::min(a.size(), b.size());
+  size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= length; at += 8) {
+      uint64_t x;
+      uint64_t y;
+      std::memcpy(&x, a.data() + at, 8);
+      std::memcpy(&y, b.data() + at, 8);
+      if (x != y) return at + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (at < length && a[at] == b[at]) ++at;
+  return at;
 }
 
 }  // namespace
@@ -41,13 +55,13 @@ void DirectoryNames::clear() {
   end_ = chunks_.empty() ? nullptr : chunks_[0].bytes.get();
   limit_ = chunks_.empty() ? nullptr : end_ + chunks_[0].size;
   blocks_.clear();
-  last_.clear();
+  lastLength_ = 0;
   count_ = 0;
 }
 
 void DirectoryNames::append(std::string_view name) {
   bool whole = (count_ & kBlockMask) == 0;
-  size_t shared = whole ? 0 : sharedFront(last_, name);
+  size_t shared = whole ? 0 : sharedFront(last(), name);
   size_t rest = name.size() - shared;
   char* at = room(kMaxLengthBytes + rest, whole);
   if (whole) blocks_.push_back(at);
@@ -55,8 +69,9 @@ void DirectoryNames::append(std::string_view name) {
   at = putLength(at, rest);
   if (rest != 0) std::memcpy(at, name.data() + shared, rest);
   end_ = at + rest;
-  last_.resize(shared);
-  last_.append(name.substr(shared));
+  if (last_.size() < name.size()) last_.resize(2 * name.size());
+  if (rest != 0) std::memcpy(last_.data() + shared, name.data() + shared, rest);
+  lastLength_ = name.size();
   ++count_;
 }
 
@@ -85,7 +100,7 @@ void DirectoryNames::nextChunk(size_t length) {
 }
 
 std::string_view NameReader::operator()(uint32_t i) {
-  if (i == index_) return text_;
+  if (i == index_) return {text_.data(), length_};
   using Names = DirectoryNames;
   uint32_t from = i & ~Names::kBlockMask;
   if (index_ != kNone && i > index_ && index_ >= from) {
@@ -96,12 +111,13 @@ std::string_view NameReader::operator()(uint32_t i) {
   for (uint32_t k = from; k <= i; ++k) {
     size_t shared = getLength(next_);
     size_t rest = getLength(next_);
-    text_.resize(shared);
-    text_.append(next_, rest);
+    length_ = shared + rest;
+    if (text_.size() < length_) text_.resize(2 * length_);
+    if (rest != 0) std::memcpy(text_.data() + shared, next_, rest);
     next_ += rest;
   }
   index_ = i;
-  return text_;
+  return {text_.data(), length_};
 }
 
 }  // namespace korven

@@ -21,7 +21,7 @@ class DirectoryNames {
   void append(std::string_view name);
   uint32_t size() const { return count_; }
   // The name appended last.
-  std::string_view last() const { return last_; }
+  std::string_view last() const { return {last_.data(), lastLength_}; }
 
  private:
   friend class NameReader;
@@ -40,7 +40,8 @@ class DirectoryNames {
   char* end_ = nullptr;        // of what it holds
   char* limit_ = nullptr;      // of its room
   std::vector<char*> blocks_;  // each block's first name, whole; a block never spans chunks
-  std::string last_;
+  std::string last_;           // in its first lastLength_ bytes
+  size_t lastLength_ = 0;
   uint32_t count_ = 0;
 };
 
@@ -54,7 +55,8 @@ class NameReader {
   static constexpr uint32_t kNone = UINT32_MAX;
 
   const DirectoryNames& names_;
-  std::string text_;            // of name index_
+  std::string text_;  // name index_, in its first length_ bytes
+  size_t length_ = 0;
   const char* next_ = nullptr;  // the name after it
   uint32_t index_ = kNone;
 };
