@@ -180,7 +180,7 @@ class ListingGenerator {
       for (int f = pick(0, 30); f > 0; --f) names.push_back(name());
       std::vector<std::string> entries;
       for (const std::string& n : names) entries.push_back(entry(n));
-      // Lines that are no entries, the same in both listings
+      // Lines that are no entries, the same in both listings.
       std::vector<std::string> alike(entries.size());
       for (std::string& line : alike) line = pick(0, 8) == 0 ? noEntry() : "";
       for (size_t f = 0; f < entries.size(); ++f) {
